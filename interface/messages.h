@@ -1,0 +1,26 @@
+// Messages shown to the user: printf-style text formatted with a bounded
+// call into a buffer of the routine's size (a longer text is cut at the
+// buffer's end, never written past it), then shown with its caption.
+#pragma once
+
+#include <cstddef>
+
+namespace velmo {
+
+constexpr const char* kCaptionError = "Error";
+constexpr const char* kCaptionWarning = "Warning";
+constexpr const char* kCaptionReport = "Initialisation report";
+
+// Formats into a buffer of bufferSize characters (terminator included) and
+// shows the text with the caption.
+void showFormatted(std::size_t bufferSize, const char* caption, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+
+// The one rule for every export that takes a stress mode: a value outside
+// 1 to 4 shows one message (caption "Error") and returns false.
+bool checkStressMode(int stressMode);
+
+}  // namespace velmo

@@ -1,0 +1,65 @@
+// The thin platform layer: library loading, message boxes, the progress
+// console and the elapsed-time clock. One POSIX and one Windows
+// implementation (platform_posix.cpp, platform_win.cpp); nothing else in
+// Velmocode knows which platform it runs on.
+//
+// The same seam lets tests and the command line capture messages, redirect
+// the console and point the toolkit binding at another library file.
+#pragma once
+
+#include <cstdio>
+
+namespace velmo {
+
+// ---- Dynamic libraries -------------------------------------------------
+using LibraryHandle = void*;
+
+// Loads a library by its Windows file name (e.g. "epanet2.dll"). On POSIX the
+// name stands for lib<stem>.so, looked up first in the folder that holds the
+// Velmocode code itself, then by the system's normal search. When a toolkit
+// path override is set, "epanet2.dll" resolves to that path instead.
+// Returns nullptr when the library cannot be loaded.
+LibraryHandle loadLibrary(const char* fileName);
+void* findSymbol(LibraryHandle library, const char* name);
+void freeLibrary(LibraryHandle library);
+
+// Path override for the toolkit library ("epanet2.dll"); nullptr or "" clears it.
+void setToolkitPathOverride(const char* path);
+const char* toolkitPathOverride();
+
+// ---- Messages ----------------------------------------------------------
+// A modal message box with no owner and one OK button (Windows); one line
+// "caption: text" on standard error (POSIX). Goes to the capture sink
+// instead when one is installed.
+void showMessage(const char* text, const char* caption);
+
+using MessageSink = void (*)(void* context, const char* caption, const char* text);
+// Installs (or, with nullptr, removes) the sink that receives every message.
+void setMessageSink(MessageSink sink, void* context);
+
+// ---- Progress console --------------------------------------------------
+// Opens the progress console for an analysis. On Windows a console is
+// allocated only when the process has none, and the standard streams are
+// reopened on it only after checking it can be opened; on POSIX progress
+// goes to the process's own standard output. closeConsole releases only
+// what openConsole took.
+struct ConsoleSession {
+  bool allocated = false;
+};
+ConsoleSession openConsole();
+void closeConsole(ConsoleSession& session);
+
+// The stream that progress text goes to: stdout unless redirected.
+std::FILE* progressStream();
+// Redirects progress text to another stream (nullptr restores stdout).
+void setProgressRedirect(std::FILE* stream);
+
+// ---- Clock -------------------------------------------------------------
+// Elapsed wall-clock time in milliseconds from an arbitrary origin.
+double elapsedMilliseconds();
+
+// ---- Paths -------------------------------------------------------------
+// Separator between the results folder and a file name: '\\' on Windows, '/' on POSIX.
+char pathSeparator();
+
+}  // namespace velmo

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need on a fresh Debian machine:
+# the Debian packages in scripts/packages.txt and the pinned npm packages of
+# the reference test (tests/reference, epanet-js from its lock file).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+sudo_cmd=""
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
+
+mapfile -t wanted < <(grep -v '^\s*#' "$here/scripts/packages.txt" | awk 'NF {print $1}')
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ -f "$here/tests/reference/package-lock.json" ]; then
+  (cd "$here/tests/reference" && npm ci --no-audit --no-fund --loglevel=error)
+fi

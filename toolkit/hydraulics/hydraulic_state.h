@@ -1,0 +1,69 @@
+// The state of the hydraulic solver of one project, and the per-period
+// results kept for a following water-quality run (ENinitH with save flag).
+// All values are in internal units (feet, cfs, seconds).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "toolkit/network/network.h"
+
+namespace engine {
+
+// One solved hydraulic period, as the quality solver needs it.
+struct HydraulicSnapshot {
+  long time = 0;                    // period start, s
+  long step = 0;                    // length of the period (ENnextH's step), s
+  std::vector<double> nodeDemand;   // cfs, actual (incl. emitters; PDA-reduced)
+  std::vector<double> nodeHead;     // ft
+  std::vector<double> linkFlow;     // cfs
+  std::vector<char> linkOpen;       // 1 when the link carries flow (not closed)
+  std::vector<double> linkSetting;  // current setting (pumps: speed)
+  std::vector<double> tankVolume;   // ft3, per Network::tanks entry
+};
+
+// Solver status of a link during a simulation (finer than the input status).
+enum class SolverLinkStatus {
+  XHead = 0,    // pump cannot deliver head (closed)
+  TempClosed,   // temporarily closed (check valve, PSV/PRV)
+  Closed,
+  Open,
+  Active,
+  XFlow,        // pump exceeds max flow
+  XFcv,         // FCV cannot supply flow
+  XPressure,    // valve cannot supply pressure
+  Filling,      // tanks
+  Emptying,
+  Overflowing
+};
+
+struct HydraulicState {
+  bool open = false;        // ENopenH called
+  bool initialized = false; // ENinitH called
+  bool saveResults = false; // ENinitH flag & 1
+  bool saved = false;       // a saving run reached its end (ENnextH gave 0)
+  long time = 0;            // current simulation time, s
+  long nextStep = 0;        // step reported by the last ENnextH
+  int lastWarning = 0;      // code returned by the last ENrunH
+
+  std::vector<double> head;        // ft, per node
+  std::vector<double> demand;      // cfs, actual demand per node
+  std::vector<double> fullDemand;  // cfs, demand before PDA reduction
+  std::vector<double> emitterFlow; // cfs
+  std::vector<double> flow;        // cfs, per link
+  std::vector<double> setting;     // current setting per link
+  std::vector<SolverLinkStatus> status;  // per link
+  std::vector<double> tankVolume;  // ft3, per tank
+  std::vector<double> energy;      // pump energy bookkeeping (per pump)
+
+  int iterations = 0;
+  double relativeError = 0.0;
+
+  std::vector<HydraulicSnapshot> periods;  // kept when saveResults
+
+  // Solver-private working storage (sparse matrix, ordering, coefficients).
+  struct Workspace;
+  std::shared_ptr<Workspace> workspace;
+};
+
+}  // namespace engine

@@ -1,0 +1,262 @@
+// The network model of one project: nodes, links, pumps, valves, tanks,
+// curves, patterns, controls, rules and the analysis options, as read from
+// an EPANET 2 input file (or changed through the API).
+//
+// Quantities are held in internal units throughout (feet, cubic feet per
+// second, seconds, feet of head); the input reader converts from the file's
+// units and the API converts back, so the solvers never see user units.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+// Published toolkit codes (EN_JUNCTION..., EN_CVPIPE...) are used as values.
+enum class NodeType { Junction = 0, Reservoir = 1, Tank = 2 };
+enum class LinkType { CvPipe = 0, Pipe = 1, Pump = 2, Prv = 3, Psv = 4, Pbv = 5, Fcv = 6, Tcv = 7, Gpv = 8 };
+
+// Link status as given in the input file or set by controls.
+enum class LinkStatus { Closed = 0, Open = 1, Active = 2 };
+
+enum class FlowUnits { Cfs = 0, Gpm = 1, Mgd = 2, Imgd = 3, Afd = 4, Lps = 5, Lpm = 6, Mld = 7, Cmh = 8, Cmd = 9 };
+enum class PressureUnits { Psi = 0, Kpa = 1, Meters = 2 };
+enum class HeadlossFormula { HazenWilliams = 0, DarcyWeisbach = 1, ChezyManning = 2 };
+enum class DemandModel { Dda = 0, Pda = 1 };
+enum class QualityType { None = 0, Chemical = 1, Age = 2, Trace = 3 };
+enum class SourceType { Concen = 0, Mass = 1, Setpoint = 2, FlowPaced = 3 };
+enum class MixModel { Mixed = 0, TwoComp = 1, Fifo = 2, Lifo = 3 };
+enum class CurveType { Volume = 0, Pump = 1, Efficiency = 2, Headloss = 3, Generic = 4 };
+enum class PumpCurveKind { ConstantPower = 0, PowerFunction = 1, Custom = 2, NoCurve = 3 };
+
+struct Demand {
+  double baseCfs = 0.0;
+  int pattern = 0;          // 1-based pattern index, 0 = none (default pattern applies at input)
+  std::string category;
+};
+
+struct Source {
+  bool present = false;
+  SourceType type = SourceType::Concen;
+  double strength = 0.0;    // concentration (mass/L) or mass rate (mass/min)
+  int pattern = 0;
+};
+
+struct Node {
+  std::string id;
+  NodeType type = NodeType::Junction;
+  double elevationFt = 0.0;
+  std::vector<Demand> demands;
+  double emitterCoeff = 0.0;   // internal: cfs / ft^exponent (0 = no emitter)
+  double initialQuality = 0.0;
+  Source source;
+  int tank = -1;               // index into Network::tanks for tanks and reservoirs
+  std::string comment;
+};
+
+// Tanks and reservoirs (a reservoir has area 0 and a fixed or patterned head).
+struct Tank {
+  int node = -1;               // 0-based node index
+  bool isReservoir = false;
+  double areaFt2 = 0.0;
+  double initialHeadFt = 0.0;  // elevation + initial level; reservoir head
+  double minHeadFt = 0.0;
+  double maxHeadFt = 0.0;
+  double diameterFt = 0.0;
+  double minVolumeFt3 = 0.0;
+  double maxVolumeFt3 = 0.0;
+  double initialVolumeFt3 = 0.0;
+  int volumeCurve = 0;         // 1-based curve index, 0 = cylindrical
+  int headPattern = 0;         // reservoirs: head pattern
+  bool canOverflow = false;
+  MixModel mixModel = MixModel::Mixed;
+  double mixFraction = 1.0;    // 2COMP mixing zone fraction of total volume
+  double bulkCoeff = 0.0;      // per day as given; solver converts
+  bool bulkCoeffSet = false;   // false: use the global bulk coefficient
+};
+
+struct Link {
+  std::string id;
+  LinkType type = LinkType::Pipe;
+  int from = -1, to = -1;      // 0-based node indices
+  double diameterFt = 0.0;
+  double lengthFt = 0.0;
+  double roughness = 0.0;      // H-W C, D-W epsilon (ft), Manning n, as given (D-W converted to ft)
+  double minorLoss = 0.0;      // coefficient as given (K); solver scales
+  LinkStatus initialStatus = LinkStatus::Open;
+  double initialSetting = 0.0; // pipes: roughness; pumps: speed; valves: setting in internal units
+  double bulkCoeff = 0.0;      // per day; see bulkCoeffSet
+  bool bulkCoeffSet = false;
+  double wallCoeff = 0.0;
+  bool wallCoeffSet = false;
+  int pump = -1;               // index into Network::pumps
+  int valve = -1;              // index into Network::valves
+  std::string comment;
+};
+
+struct Pump {
+  int link = -1;
+  PumpCurveKind curveKind = PumpCurveKind::NoCurve;
+  int headCurve = 0;           // 1-based curve index
+  double powerHp = 0.0;        // constant-power pumps, horsepower
+  // Power function h = h0 - r q^n fitted from the head curve (internal units)
+  double shutoffHeadFt = 0.0;  // h0
+  double curveR = 0.0;         // r
+  double curveN = 1.0;         // n
+  double maxFlowCfs = 0.0;
+  double maxHeadFt = 0.0;
+  double initialSpeed = 1.0;
+  int speedPattern = 0;
+  int efficiencyCurve = 0;
+  double energyPrice = 0.0;
+  int pricePattern = 0;
+};
+
+struct Valve {
+  int link = -1;
+  int curve = 0;               // GPV headloss curve (1-based)
+};
+
+struct Curve {
+  std::string id;
+  CurveType type = CurveType::Generic;
+  std::vector<double> x, y;    // as given in the file (user units)
+};
+
+struct Pattern {
+  std::string id;
+  std::vector<double> factors;
+};
+
+enum class ControlType { LowLevel = 0, HighLevel = 1, Timer = 2, TimeOfDay = 3 };
+
+struct Control {
+  ControlType type = ControlType::Timer;
+  int link = -1;               // 0-based link index
+  LinkStatus status = LinkStatus::Open;
+  double setting = 0.0;        // internal units; see hasSetting
+  bool hasSetting = false;     // false: the control sets status only
+  int node = -1;               // level controls: 0-based node index
+  double gradeFt = 0.0;        // level controls: head (elevation + level or pressure head)
+  long timeSec = 0;            // timer / time-of-day controls
+  bool enabled = true;
+};
+
+// Rule-based controls. A premise compares an object's variable with a value
+// or a status; actions set a link's status or setting.
+enum class RuleObject { Node, Link, System };
+enum class RuleVariable {
+  Demand, Head, Grade, Level, Pressure, Flow, Status, Setting, Power,
+  Time, ClockTime, FillTime, DrainTime
+};
+enum class RuleRelation { Eq, Ne, Le, Ge, Lt, Gt, Is, Not, Below, Above };
+enum class RuleLogic { If, And, Or };
+
+struct RulePremise {
+  RuleLogic logic = RuleLogic::If;
+  RuleObject object = RuleObject::System;
+  int index = -1;              // 0-based node or link index
+  RuleVariable variable = RuleVariable::Time;
+  RuleRelation relation = RuleRelation::Eq;
+  LinkStatus status = LinkStatus::Open;  // for status comparisons
+  bool comparesStatus = false;
+  double value = 0.0;          // internal units
+};
+
+struct RuleAction {
+  int link = -1;
+  bool setsStatus = true;
+  LinkStatus status = LinkStatus::Open;
+  double setting = 0.0;        // internal units
+};
+
+struct Rule {
+  std::string id;
+  std::vector<RulePremise> premises;
+  std::vector<RuleAction> thenActions;
+  std::vector<RuleAction> elseActions;
+  double priority = 0.0;
+};
+
+struct Options {
+  FlowUnits flowUnits = FlowUnits::Gpm;
+  PressureUnits pressureUnits = PressureUnits::Psi;
+  HeadlossFormula headloss = HeadlossFormula::HazenWilliams;
+  double specificGravity = 1.0;
+  double viscosity = 1.1e-5;       // ft2/s (relative 1.0 given in file)
+  double diffusivity = 1.3e-8;     // ft2/s
+  int maxTrials = 200;
+  double accuracy = 0.001;
+  double headError = 0.0;          // 0 = not used
+  double flowChange = 0.0;
+  bool unbalancedContinue = false;
+  int extraTrials = -1;            // UNBALANCED CONTINUE n; -1 = STOP
+  int defaultPattern = 0;          // 1-based; resolved at end of input
+  std::string defaultPatternId = "1";
+  double demandMultiplier = 1.0;
+  double emitterExponent = 0.5;
+  int checkFrequency = 2;
+  int maxCheck = 10;
+  double dampLimit = 0.0;
+  DemandModel demandModel = DemandModel::Dda;
+  double minPressure = 0.0;        // PDA, internal (ft)
+  double requiredPressure = 0.1;   // PDA, internal (ft)
+  double pressureExponent = 0.5;
+  QualityType qualityType = QualityType::None;
+  std::string chemicalName = "Chemical";
+  std::string chemicalUnits = "mg/L";
+  int traceNode = -1;              // 0-based
+  double qualityTolerance = 0.01;
+  bool messages = true;            // [REPORT] MESSAGES
+  bool statusReport = false;       // [REPORT] STATUS YES/FULL
+};
+
+struct Times {
+  long duration = 0;
+  long hydraulicStep = 3600;
+  long qualityStep = 0;            // 0: one tenth of the hydraulic step (set at end of input)
+  long patternStep = 3600;
+  long patternStart = 0;
+  long reportStep = 3600;
+  long reportStart = 0;
+  long ruleStep = 0;               // 0: one tenth of the hydraulic step
+  long startClockTime = 0;
+  int statistic = 0;
+};
+
+struct Reactions {
+  double bulkOrder = 1.0;
+  double wallOrder = 1.0;
+  double tankOrder = 1.0;
+  double globalBulk = 0.0;         // per day
+  double globalWall = 0.0;
+  double limitingPotential = 0.0;
+  double roughnessCorrelation = 0.0;
+};
+
+struct Network {
+  std::string title;
+  std::vector<Node> nodes;         // junctions first, then reservoirs and tanks (EPANET order)
+  std::vector<Link> links;
+  std::vector<Tank> tanks;
+  std::vector<Pump> pumps;
+  std::vector<Valve> valves;
+  std::vector<Curve> curves;
+  std::vector<Pattern> patterns;   // 1-based indices in the API: patterns[i - 1]
+  std::vector<Control> controls;
+  std::vector<Rule> rules;
+  Options options;
+  Times times;
+  Reactions reactions;
+
+  std::unordered_map<std::string, int> nodeIndex;     // ID -> 0-based
+  std::unordered_map<std::string, int> linkIndex;
+  std::unordered_map<std::string, int> patternIndex;  // ID -> 0-based
+  std::unordered_map<std::string, int> curveIndex;
+
+  int junctionCount() const;
+  int tankCount() const { return static_cast<int>(tanks.size()); }
+};
+
+}  // namespace engine
