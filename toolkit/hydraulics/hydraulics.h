@@ -1,0 +1,25 @@
+// The hydraulic solver's entry points, called by the toolkit API
+// (toolkit/api). Each returns a published EPANET error or warning code
+// (0 = success). Preconditions (102 no network, 103 solver not opened) are
+// checked by the API before calling; these functions do the work.
+#pragma once
+
+#include "toolkit/project.h"
+
+namespace engine {
+
+int openHydraulics(Project& project);                  // ENopenH
+int initHydraulics(Project& project, int initFlag);    // ENinitH (flag: 1 save, 10 re-init flows, 11 both)
+int runHydraulics(Project& project, long* timeSec);    // ENrunH: solve the current period; warnings 1-6
+int nextHydraulics(Project& project, long* stepSec);   // ENnextH: advance to the next period; 0 at the end
+void closeHydraulics(Project& project);                // ENcloseH
+int solveHydraulics(Project& project);                 // ENsolveH: a whole run
+
+// Changes made through the API while the solver is open take effect from
+// the next solution. The API writes the model (Network) and calls these so
+// the solver's own state follows.
+void applyLinkStatus(Project& project, int link, LinkStatus status);   // EN_STATUS
+void applyLinkSetting(Project& project, int link, double setting);     // EN_SETTING, EN_INITSETTING during a run
+void networkChanged(Project& project);  // any other model change (demands, controls, patterns)
+
+}  // namespace engine
