@@ -1,0 +1,19 @@
+// The random generator of the multiple-failure analysis: the linear
+// congruential generator of the 32-bit Windows C runtime's srand/rand,
+// written out here so that a seed draws the same combinations on every
+// platform and build. One process-wide state; calls must not overlap.
+#pragma once
+
+namespace velmo {
+
+// Largest value drawRandom returns (RAND_MAX of the Windows runtime).
+constexpr int kRandomMax = 0x7FFF;
+
+// Sets the state to seed (srand). Before any seeding the state is 1.
+void seedRandom(unsigned int seed);
+
+// One draw (rand): state = state * 214013 + 2531011 (mod 2^32); the result
+// is bits 16 to 30 of the new state, 0 to 32767.
+int drawRandom();
+
+}  // namespace velmo
