@@ -1,0 +1,21 @@
+// The command line's commands: the whole analysis, and one command per
+// exported function for scripts that want a single step.
+#pragma once
+
+#include "cli/parameters.h"
+#include "cli/session.h"
+
+namespace velmo::cli {
+
+int runAnalyse(AnalysisParameters& p, Session& session);
+int runTestRun(AnalysisParameters& p, Session& session);
+int runSaveInputs(AnalysisParameters& p, Session& session);
+int runInitialise(AnalysisParameters& p, Session& session, int writeInventory);
+int runSingle(AnalysisParameters& p, Session& session);
+int runMultiple(AnalysisParameters& p, Session& session);
+int runSummary(AnalysisParameters& p, Session& session);
+
+// Prints the response-curve tables of a results folder and draws the plots.
+int showResponseCurves(const AnalysisParameters& p, bool drawPlots);
+
+}  // namespace velmo::cli
