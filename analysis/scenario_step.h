@@ -1,0 +1,32 @@
+// The per-scenario step that both analysis drivers run for every
+// combination: simulate the scenario, test whether the simulation failed,
+// reduce it to its failure metrics and write the run's lines to the result
+// file set.
+#pragma once
+
+#include "analysis/result_file_set.h"
+#include "interface/toolkit_binding.h"
+#include "simulation/failure_metrics.h"
+#include "simulation/scenario_simulation.h"
+#include "simulation/scenario_trace.h"
+
+namespace velmo {
+
+// What every scenario of one analysis call shares.
+struct ScenarioStepContext {
+  const ToolkitBinding* toolkit = nullptr;  // the driver's analysis binding
+  ScenarioInputs inputs;                    // files, window, stress, inventory
+  float limPressure = 0.0f;  // required pressure, network pressure unit (converted)
+  float limContam = 0.0f;    // contamination limit, mg/L
+};
+
+// Runs one scenario with the stress mode's failure-flag vector and writes
+// its results (the four counts to "StressMags.txt"). A failed simulation is
+// a result like any other. Returns false on an error stop: its message has
+// been shown and no project is open; the driver then ends the analysis.
+// On success `metrics` holds the scenario's record.
+bool runScenarioStep(const ScenarioStepContext& context, const int* stressFlags,
+                     const StressCounts& counts, ScenarioTrace& trace,
+                     ResultFileSet& files, FailureMetrics& metrics);
+
+}  // namespace velmo
