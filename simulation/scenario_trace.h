@@ -4,6 +4,7 @@
 // (toolkit index = column + 1).
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace velmo {
@@ -32,11 +33,11 @@ void releaseScenarioTrace(ScenarioTrace& trace);
 
 // Row k of a node table.
 inline float* traceRow(std::vector<float>& table, const ScenarioTrace& trace, int k) {
-  return table.data() + static_cast<size_t>(k) * static_cast<size_t>(trace.nodeCount);
+  return table.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(trace.nodeCount);
 }
 inline const float* traceRow(const std::vector<float>& table, const ScenarioTrace& trace,
                              int k) {
-  return table.data() + static_cast<size_t>(k) * static_cast<size_t>(trace.nodeCount);
+  return table.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(trace.nodeCount);
 }
 
 }  // namespace velmo

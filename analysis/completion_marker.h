@@ -1,0 +1,18 @@
+// The completion marker "Complete.txt" that the run wrappers write after
+// their analysis body has returned, in every case: it tells a front end
+// that does not wait on the call that the call has returned.
+#pragma once
+
+namespace velmo {
+
+// True when the marker's path fits; otherwise shows one message naming it,
+// so that the caller can refuse to start an analysis whose end could never
+// be signalled.
+bool completionMarkerPathFits(const char* resultsFolder);
+
+// Writes the single byte "1" to "Complete.txt" in the results folder.
+// Returns the result of closing it (0 on success); a marker that cannot be
+// created shows one message naming it and returns 1.
+int writeCompletionMarker(const char* resultsFolder);
+
+}  // namespace velmo
