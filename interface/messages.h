@@ -20,7 +20,21 @@ void showFormatted(std::size_t bufferSize, const char* caption, const char* form
     ;
 
 // The one rule for every export that takes a stress mode: a value outside
-// 1 to 4 shows one message (caption "Error") and returns false.
+// 1 to 4 shows one message (caption "Error") and returns false. Exports call
+// it first, before any file is written.
 bool checkStressMode(int stressMode);
+
+constexpr const char* kStressModeMessage =
+    "Invalid stress mode %d: use 1 (pipe failure), 2 (pump failure), "
+    "3 (demand increase) or 4 (contaminant intrusion).";
+constexpr std::size_t kStressModeMessageSize = 160;
+
+// A file in the results folder that could not be created or written (also a
+// path too long for its buffer): the path, or folder and file name.
+constexpr const char* kCreateFailedMessage = "Error creating %s";
+constexpr std::size_t kCreateFailedMessageSize = 400;
+
+// Shows kCreateFailedMessage for fileName in folder, caption "Error".
+void showCreateFailed(const char* folder, const char* fileName);
 
 }  // namespace velmo

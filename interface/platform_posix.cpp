@@ -1,1 +1,98 @@
-// placeholder
+// The platform layer on POSIX systems: dlopen for libraries (the toolkit's
+// Windows file name "epanet2.dll" stands for libepanet2.so), standard error
+// for messages, the process's own standard output for progress.
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "interface/platform.h"
+#include "interface/platform_internal.h"
+
+namespace velmo {
+namespace {
+
+bool endsWithDll(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return tail == ".dll";
+}
+
+// "name.dll" -> "libname.so"; any other name is used as it is.
+std::string posixFileName(const char* fileName) {
+  std::string name = fileName;
+  if (name.find('/') != std::string::npos || !endsWithDll(name)) return name;
+  return "lib" + name.substr(0, name.size() - 4) + ".so";
+}
+
+// The folder of the file that holds this code: libVelmocode.so, or the
+// program itself when the core is linked in statically.
+std::string ownFolder() {
+  Dl_info info{};
+  std::string file;
+  if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) && info.dli_fname && info.dli_fname[0]) {
+    if (info.dli_fname[0] == '/') {
+      file = info.dli_fname;
+    } else {
+      char resolved[PATH_MAX];
+      if (realpath(info.dli_fname, resolved)) file = resolved;
+    }
+  }
+  if (file.empty()) {
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+      self[n] = '\0';
+      file = self;
+    }
+  }
+  std::size_t slash = file.rfind('/');
+  return slash == std::string::npos ? std::string() : file.substr(0, slash);
+}
+
+}  // namespace
+
+LibraryHandle loadLibrary(const char* fileName) {
+  if (!fileName || !*fileName) return nullptr;
+  const char* override = toolkitPathOverride();
+  if (override && isToolkitFileName(fileName)) return dlopen(override, RTLD_NOW | RTLD_LOCAL);
+
+  const std::string name = posixFileName(fileName);
+  if (name.find('/') != std::string::npos) return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const std::string folder = ownFolder();
+  if (!folder.empty()) {
+    const std::string beside = folder + "/" + name;
+    if (LibraryHandle handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+  }
+  return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* findSymbol(LibraryHandle library, const char* name) {
+  if (!library || !name) return nullptr;
+  return dlsym(library, name);
+}
+
+void freeLibrary(LibraryHandle library) {
+  if (library) dlclose(library);
+}
+
+void showPlatformMessage(const char* text, const char* caption) {
+  std::fprintf(stderr, "%s: %s\n", caption, text);
+  std::fflush(stderr);
+}
+
+ConsoleSession openConsole() { return ConsoleSession{}; }
+
+void closeConsole(ConsoleSession& session) {
+  std::fflush(progressStream());
+  session.allocated = false;
+}
+
+char pathSeparator() { return '/'; }
+
+}  // namespace velmo

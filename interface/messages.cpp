@@ -1,0 +1,39 @@
+// Bounded formatting of the user's messages and the stress-mode rule.
+#include "interface/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "interface/platform.h"
+
+namespace velmo {
+
+void showFormatted(std::size_t bufferSize, const char* caption, const char* format, ...) {
+  if (bufferSize == 0) bufferSize = 1;
+  std::vector<char> text(bufferSize, '\0');
+  va_list args;
+  va_start(args, format);
+  // vsnprintf writes at most bufferSize characters, the terminator included.
+  std::vsnprintf(text.data(), bufferSize, format, args);
+  va_end(args);
+  showMessage(text.data(), caption);
+}
+
+bool checkStressMode(int stressMode) {
+  if (stressMode >= 1 && stressMode <= 4) return true;
+  showFormatted(kStressModeMessageSize, kCaptionError, kStressModeMessage, stressMode);
+  return false;
+}
+
+void showCreateFailed(const char* folder, const char* fileName) {
+  // The whole path, also when it is too long for a path buffer: the message
+  // names what the caller asked for.
+  std::string path = folder ? folder : "";
+  path += pathSeparator();
+  path += fileName ? fileName : "";
+  showFormatted(kCreateFailedMessageSize, kCaptionError, kCreateFailedMessage, path.c_str());
+}
+
+}  // namespace velmo

@@ -1,0 +1,44 @@
+/* Velmocode: stress-test resilience analysis of water distribution networks.
+   The public C interface of the Velmocode library (libVelmocode.so,
+   Velmocode.dll). Every export is a plain C function with the C calling
+   convention; integers are 32-bit, reals single precision, texts narrow
+   zero-terminated strings that the caller owns. */
+#ifndef VELMOCODE_H
+#define VELMOCODE_H
+
+#if defined(_WIN32)
+/* Names are fixed (undecorated) by interface/Velmocode.def. */
+#define VELMO_API
+#define VELMO_CALL __cdecl
+#else
+#define VELMO_API __attribute__((visibility("default")))
+#define VELMO_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Installation test: loads the toolkit, binds its analysis entry points and
+   runs the network through a full hydraulic and quality simulation.
+   0 passed; 1 the toolkit does not load or lacks an entry point (shows the
+   installation message); 2 a toolkit call failed (shows its message).
+   `reserved` is accepted and not used. */
+VELMO_API int VELMO_CALL Velmo_TestRun(const char* networkFile, void* reserved, const char* reportFile);
+
+/* Writes the run-parameter files into resultsFolder ("Seed.txt" only when
+   seedOption is 2). 0 when every file was written; otherwise non-zero after
+   one message naming the first file that could not be written.
+   reserved12 and reserved14 are accepted and not used. */
+VELMO_API int VELMO_CALL Velmo_SaveInputs(int seedOption, int seed, int numRandom, float limContam,
+                                          float limPressure, int contamRate, float demIncrease,
+                                          int systemFailDur, int systemFailStart, int systemFailMode,
+                                          int analysisType, int reserved12, const char* resultsFolder,
+                                          int reserved14, int simDuration, const char* nameWDS,
+                                          const char* nameRun, int maxMag);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

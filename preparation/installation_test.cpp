@@ -1,0 +1,67 @@
+// The installation test: bind, open, count, one hydraulic and one quality
+// run over the duration in the file, close.
+#include "preparation/installation_test.h"
+
+#include "interface/messages.h"
+#include "interface/toolkit_binding.h"
+
+namespace velmo {
+namespace {
+
+constexpr std::size_t kMessageSize = 100;
+
+int failCall(const char* format, int code) {
+  showFormatted(kMessageSize, kCaptionError, format, code);
+  return kTestRunToolkitFailed;
+}
+
+int simulate(const ToolkitBinding& tk, const char* networkFile, const char* reportFile) {
+  int code = tk.ENopen(networkFile, reportFile, "");
+  if (code > 0) return failCall("Error %d in ENopen.", code);
+
+  // Every failure after the open closes the network again, ENopenQ and
+  // ENinitQ included, so that no network is left open in the toolkit.
+  auto closeAfter = [&](const char* format, int failed) {
+    tk.ENclose();
+    return failCall(format, failed);
+  };
+  int count = 0;
+  if ((code = tk.ENgetcount(kNodeCount, &count)) > 0) return closeAfter("Error %d in ENgetcount.", code);
+  if ((code = tk.ENgetcount(kLinkCount, &count)) > 0) return closeAfter("Error %d in ENgetcount.", code);
+  if ((code = tk.ENgetcount(kControlCount, &count)) > 0) return closeAfter("Error %d in ENgetcount.", code);
+
+  if ((code = tk.ENopenH()) > 0) return closeAfter("Error %d in ENopenH.", code);
+  if ((code = tk.ENinitH(1)) > 0) return closeAfter("Error %d in ENinitH.", code);
+  long time = 0, step = 0;
+  do {
+    tk.ENrunH(&time);
+    step = 0;  // a failed ENnextH that leaves it unset ends the loop
+    tk.ENnextH(&step);
+  } while (step > 0);
+  tk.ENcloseH();
+
+  if ((code = tk.ENopenQ()) > 0) return closeAfter("Error %d in ENopenQ.", code);
+  if ((code = tk.ENinitQ(0)) > 0) return closeAfter("Error %d in ENinitQ.", code);
+  do {
+    tk.ENrunQ(&time);
+    step = 0;
+    tk.ENnextQ(&step);
+  } while (step > 0);
+  tk.ENcloseQ();
+
+  if ((code = tk.ENclose()) > 0) return failCall("Error %d in ENclose", code);
+  return kTestRunPassed;
+}
+
+}  // namespace
+
+int runInstallationTest(const char* networkFile, const char* reportFile) {
+  ToolkitBinding toolkit;
+  if (bindToolkit(toolkit, ToolkitSet::Analysis, false) != BindResult::Bound) return kTestRunLoadFailed;
+  const int result = simulate(toolkit, networkFile, reportFile);
+  // Nothing else uses this binding, and the network is closed on every path.
+  releaseToolkit(toolkit);
+  return result;
+}
+
+}  // namespace velmo

@@ -1,0 +1,729 @@
+// A test-only stand-in for the EPANET 2 toolkit library: exports the toolkit
+// functions that Velmocode binds, with the published signatures, and plays a
+// small scripted network in memory (see fake_toolkit_control.h for the
+// networks, the value rules and the call log). Built in variants that leave
+// one entry point out (FAKE_TOOLKIT_OMIT_<name>) to test the binding.
+#define FAKE_TOOLKIT_BUILDING 1
+#include "fake_toolkit_control.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define FAKE_CALL __stdcall
+#else
+#define FAKE_CALL
+#endif
+#if defined(_WIN32)
+#define FAKE_ENTRY(name) extern "C" __declspec(dllexport) int FAKE_CALL name
+#else
+#define FAKE_ENTRY(name) extern "C" __attribute__((visibility("default"))) int FAKE_CALL name
+#endif
+
+namespace {
+
+// Published toolkit error codes that the fake reports.
+constexpr int kNoNetwork = 102;          // no network data available
+constexpr int kHydNotInitialised = 103;  // hydraulics not initialised
+constexpr int kNoHydraulics = 104;       // no hydraulics for quality
+constexpr int kQualNotInitialised = 105; // quality not initialised
+constexpr int kBadNode = 203;
+constexpr int kBadLink = 204;
+constexpr int kBadPattern = 205;
+constexpr int kBadControl = 241;
+constexpr int kBadParameter = 251;
+constexpr int kCannotOpenInput = 302;
+
+constexpr long kStep = 3600;
+constexpr long kFileDuration = 6 * 3600;
+
+struct NodeDef {
+  const char* id;
+  float baseDemand;
+  float basePressure;
+  int chainPosition;  // 0 reservoir, 1..5 along the chain J1..J5
+};
+
+struct LinkDef {
+  const char* id;
+  int type;
+  float pressureDrop;   // taken off every node downstream while closed
+  int firstDownstream;  // chain position of the first node it feeds
+};
+
+struct ControlDef {
+  int type, link;
+  float setting;
+  int node;
+  float level;
+};
+
+const NodeDef kNodes[] = {
+    {"J1", 10.0f, 50.0f, 1}, {"J2", 5.0f, 45.0f, 2}, {"J3", 0.0f, 40.0f, 3},
+    {"J4", 2.5f, 35.0f, 4},  {"J5", -1.0f, 30.0f, 5}, {"R1", 0.0f, 0.0f, 0}};
+constexpr int kNodeTotal = 6;
+
+const LinkDef kStandardLinks[] = {{"P1", 1, 10.0f, 1},  {"PU1", 2, 20.0f, 1},
+                                  {"P2", 1, 15.0f, 2},  {"CV1", 0, 15.0f, 3},
+                                  {"P3", 1, 15.0f, 4},  {"V1", 3, 15.0f, 5}};
+const LinkDef kNoPumpLinks[] = {{"P1", 1, 10.0f, 1}, {"P2", 1, 15.0f, 2},
+                                {"CV1", 0, 15.0f, 3}, {"P3", 1, 15.0f, 4},
+                                {"V1", 3, 15.0f, 5}};
+const LinkDef kNoPipeLinks[] = {{"PU1", 2, 20.0f, 1}, {"CV1", 0, 15.0f, 2},
+                                {"CV2", 0, 15.0f, 3}, {"CV3", 0, 15.0f, 4},
+                                {"V1", 3, 15.0f, 5}};
+
+struct LogEntry {
+  std::string text;
+  int period;
+  long time;
+};
+
+struct FailRule {
+  std::string name;
+  int nth, code;
+  bool andAfter;
+};
+
+struct Pattern {
+  std::string id;
+  std::vector<float> factors{1.0f};
+};
+
+struct State {
+  // Switches
+  int variant = FAKE_TOOLKIT_STANDARD;
+  int flowUnits = 5;
+  std::vector<FailRule> rules;
+  std::map<int, std::string> reportTexts;  // 0: every ENopen
+  // Record
+  std::map<std::string, int> counts;
+  std::vector<LogEntry> log;
+  int openCalls = 0;
+  // The open network
+  bool open = false;
+  bool hydOpen = false, hydInitialised = false;
+  bool qualOpen = false, qualInitialised = false;
+  std::vector<LinkDef> links;
+  std::vector<float> linkStatus;
+  std::vector<ControlDef> controls;
+  std::vector<float> baseDemand, sourceQual, sourcePattern, sourceType;
+  std::vector<Pattern> patterns;
+  int networkFlowUnits = 5;
+  int qualityType = 0;
+  long duration = kFileDuration, hydStep = kStep, qualStep = kStep;
+  long hydTime = 0, qualTime = 0;
+  int period = -1, qualPeriod = -1;
+  std::vector<float> pressure, demand, quality;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+[[maybe_unused]] std::string real(float v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+  std::string text = buf;
+  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  return text;
+}
+[[maybe_unused]] std::string quoted(const char* s) { return std::string("\"") + (s ? s : "(null)") + "\""; }
+std::string integer(long v) { return std::to_string(v); }
+
+// Logs and counts one call; returns the code a rule injects, else 0.
+int enter(const char* name, const std::vector<std::string>& args) {
+  State& s = state();
+  std::string text = name;
+  text += "(";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i) text += ",";
+    text += args[i];
+  }
+  text += ")";
+  s.log.push_back({text, s.period, s.hydTime});
+  int n = ++s.counts[name];
+  for (const FailRule& r : s.rules) {
+    if (r.name == name && (n == r.nth || (r.andAfter && n > r.nth))) return r.code;
+  }
+  return 0;
+}
+
+// Errors (100 and up) stop the call; warnings let it work and are returned
+// unless the work itself failed.
+template <typename Work>
+int run(int injected, Work work) {
+  if (injected >= 100) return injected;
+  int rc = work();
+  return rc ? rc : injected;
+}
+
+[[maybe_unused]] int nodeCount() { return kNodeTotal; }
+[[maybe_unused]] int linkCount() { return static_cast<int>(state().links.size()); }
+
+[[maybe_unused]] void loadNetwork() {
+  State& s = state();
+  s.links.clear();
+  s.controls.clear();
+  int pumpLink = 0;
+  switch (s.variant) {
+    case FAKE_TOOLKIT_NO_PUMPS:
+      s.links.assign(std::begin(kNoPumpLinks), std::end(kNoPumpLinks));
+      break;
+    case FAKE_TOOLKIT_NO_PIPES:
+      s.links.assign(std::begin(kNoPipeLinks), std::end(kNoPipeLinks));
+      pumpLink = 1;
+      break;
+    default:
+      s.links.assign(std::begin(kStandardLinks), std::end(kStandardLinks));
+      pumpLink = 2;
+      break;
+  }
+  if (pumpLink) {
+    s.controls.push_back({0, pumpLink, 1.0f, 4, 30.0f});
+    s.controls.push_back({1, pumpLink, 0.0f, 4, 45.0f});
+  }
+  s.linkStatus.assign(s.links.size(), 1.0f);
+  s.baseDemand.clear();
+  for (const NodeDef& n : kNodes) s.baseDemand.push_back(n.baseDemand);
+  s.sourceQual.assign(kNodeTotal, 0.0f);
+  s.sourcePattern.assign(kNodeTotal, 0.0f);
+  s.sourceType.assign(kNodeTotal, 0.0f);
+  s.patterns.clear();
+  s.networkFlowUnits = s.flowUnits;
+  s.qualityType = 0;
+  s.duration = kFileDuration;
+  s.hydStep = kStep;
+  s.qualStep = kStep;
+  s.hydTime = s.qualTime = 0;
+  s.period = s.qualPeriod = -1;
+  s.pressure.assign(kNodeTotal, 0.0f);
+  s.demand.assign(kNodeTotal, 0.0f);
+  s.quality.assign(kNodeTotal, 0.0f);
+  s.hydOpen = s.hydInitialised = s.qualOpen = s.qualInitialised = false;
+}
+
+[[maybe_unused]] void solveHydraulics() {
+  State& s = state();
+  float extraDemand = 0.0f, junctionDemand = 0.0f;
+  for (int i = 0; i < kNodeTotal; ++i) {
+    extraDemand += s.baseDemand[i] - kNodes[i].baseDemand;
+    if (kNodes[i].chainPosition > 0) junctionDemand += s.baseDemand[i];
+  }
+  const float hourTerm = 0.25f * static_cast<float>((s.hydTime / 3600) % 4);
+  for (int i = 0; i < kNodeTotal; ++i) {
+    const int position = kNodes[i].chainPosition;
+    if (position == 0) {  // the reservoir: fixed head, supplies the rest
+      s.pressure[i] = 0.0f;
+      s.demand[i] = -junctionDemand;
+      continue;
+    }
+    float p = kNodes[i].basePressure - hourTerm - 0.1f * extraDemand;
+    for (std::size_t l = 0; l < s.links.size(); ++l) {
+      if (s.linkStatus[l] == 0.0f && s.links[l].firstDownstream <= position) p -= s.links[l].pressureDrop;
+    }
+    s.pressure[i] = p;
+    s.demand[i] = s.baseDemand[i];
+  }
+}
+
+[[maybe_unused]] float patternFactor(int patternIndex, int period) {
+  const State& s = state();
+  if (patternIndex < 1 || patternIndex > static_cast<int>(s.patterns.size())) return 1.0f;
+  const std::vector<float>& f = s.patterns[patternIndex - 1].factors;
+  if (f.empty()) return 1.0f;
+  return f[static_cast<std::size_t>(period < 0 ? 0 : period) % f.size()];
+}
+
+[[maybe_unused]] void solveQuality() {
+  State& s = state();
+  for (int i = 0; i < kNodeTotal; ++i) {
+    float q = 0.0f;
+    for (int src = 0; src < kNodeTotal; ++src) {
+      if (s.sourceQual[src] <= 0.0f) continue;
+      if (kNodes[src].chainPosition > kNodes[i].chainPosition) continue;
+      const int pat = static_cast<int>(s.sourcePattern[src]);
+      const float v = s.sourceQual[src] * patternFactor(pat, s.qualPeriod);
+      if (v > q) q = v;
+    }
+    s.quality[i] = q;
+  }
+}
+
+[[maybe_unused]] void writeReport(const char* reportFile) {
+  State& s = state();
+  if (!reportFile || !*reportFile) return;
+  std::FILE* f = std::fopen(reportFile, "w");
+  if (!f) return;
+  std::fputs("Fake toolkit report\n", f);
+  for (const auto& [number, text] : s.reportTexts) {
+    if (number == 0 || number == s.openCalls) std::fputs(text.c_str(), f);
+  }
+  std::fclose(f);
+}
+
+[[maybe_unused]] bool validNode(int i) { return i >= 1 && i <= nodeCount(); }
+[[maybe_unused]] bool validLink(int i) { return i >= 1 && i <= linkCount(); }
+
+}  // namespace
+
+// ---- Toolkit functions ---------------------------------------------------
+
+#ifndef FAKE_TOOLKIT_OMIT_ENopen
+FAKE_ENTRY(ENopen)(const char* inpFile, const char* reportFile, const char* outFile) {
+  return run(enter("ENopen", {quoted(inpFile), quoted(reportFile), quoted(outFile)}), [&] {
+    State& s = state();
+    ++s.openCalls;
+    writeReport(reportFile);
+    std::FILE* f = inpFile ? std::fopen(inpFile, "r") : nullptr;
+    if (!f) return kCannotOpenInput;
+    std::fclose(f);
+    loadNetwork();
+    s.open = true;
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENclose
+FAKE_ENTRY(ENclose)() {
+  return run(enter("ENclose", {}), [] {
+    State& s = state();
+    s.open = s.hydOpen = s.hydInitialised = s.qualOpen = s.qualInitialised = false;
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENgetcount
+FAKE_ENTRY(ENgetcount)(int code, int* count) {
+  return run(enter("ENgetcount", {integer(code)}), [&] {
+    const State& s = state();
+    if (!s.open) return kNoNetwork;
+    switch (code) {
+      case 0: *count = nodeCount(); return 0;
+      case 1: *count = 1; return 0;  // tanks and reservoirs: R1
+      case 2: *count = linkCount(); return 0;
+      case 3: *count = static_cast<int>(s.patterns.size()); return 0;
+      case 4: *count = 0; return 0;
+      case 5: *count = static_cast<int>(s.controls.size()); return 0;
+      default: return kBadParameter;
+    }
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENgetlinkid
+FAKE_ENTRY(ENgetlinkid)(int index, char* id) {
+  return run(enter("ENgetlinkid", {integer(index)}), [&] {
+    if (!state().open) return kNoNetwork;
+    if (!validLink(index)) return kBadLink;
+    std::strcpy(id, state().links[index - 1].id);
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENgetlinktype
+FAKE_ENTRY(ENgetlinktype)(int index, int* type) {
+  return run(enter("ENgetlinktype", {integer(index)}), [&] {
+    if (!state().open) return kNoNetwork;
+    if (!validLink(index)) return kBadLink;
+    *type = state().links[index - 1].type;
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENgetnodeid
+FAKE_ENTRY(ENgetnodeid)(int index, char* id) {
+  return run(enter("ENgetnodeid", {integer(index)}), [&] {
+    if (!state().open) return kNoNetwork;
+    if (!validNode(index)) return kBadNode;
+    std::strcpy(id, kNodes[index - 1].id);
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENsettimeparam
+FAKE_ENTRY(ENsettimeparam)(int code, long value) {
+  return run(enter("ENsettimeparam", {integer(code), integer(value)}), [&] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (value < 0) return 202;  // illegal numeric value
+    switch (code) {
+      case 0: s.duration = value; return 0;
+      case 1: if (value == 0) return 202; s.hydStep = value; return 0;
+      case 2: if (value == 0) return 202; s.qualStep = value; return 0;
+      default: return kBadParameter;
+    }
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENgetflowunits
+FAKE_ENTRY(ENgetflowunits)(int* code) {
+  return run(enter("ENgetflowunits", {}), [&] {
+    if (!state().open) return kNoNetwork;
+    *code = state().networkFlowUnits;
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENgetcontrol
+FAKE_ENTRY(ENgetcontrol)(int index, int* type, int* link, float* setting, int* node, float* level) {
+  return run(enter("ENgetcontrol", {integer(index)}), [&] {
+    const State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (index < 1 || index > static_cast<int>(s.controls.size())) return kBadControl;
+    const ControlDef& c = s.controls[index - 1];
+    *type = c.type;
+    *link = c.link;
+    *setting = c.setting;
+    *node = c.node;
+    *level = c.level;
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENgettimeparam
+FAKE_ENTRY(ENgettimeparam)(int code, long* value) {
+  return run(enter("ENgettimeparam", {integer(code)}), [&] {
+    const State& s = state();
+    if (!s.open) return kNoNetwork;
+    switch (code) {
+      case 0: *value = s.duration; return 0;
+      case 1: *value = s.hydStep; return 0;
+      case 2: *value = s.qualStep; return 0;
+      case 3: case 4: *value = kStep; return 0;   // pattern step, start
+      case 5: case 6: *value = kStep; return 0;   // report step, start
+      case 7: case 8: *value = 0; return 0;
+      default: return kBadParameter;
+    }
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENgetnodevalue
+FAKE_ENTRY(ENgetnodevalue)(int index, int code, float* value) {
+  return run(enter("ENgetnodevalue", {integer(index), integer(code)}), [&] {
+    const State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (!validNode(index)) return kBadNode;
+    const int i = index - 1;
+    switch (code) {
+      case 0: *value = 0.0f; return 0;                   // elevation
+      case 1: *value = s.baseDemand[i]; return 0;
+      case 5: *value = s.sourceQual[i]; return 0;
+      case 6: *value = s.sourcePattern[i]; return 0;
+      case 7: *value = s.sourceType[i]; return 0;
+      case 9: *value = s.demand[i]; return 0;
+      case 10: *value = s.pressure[i]; return 0;         // head = pressure here
+      case 11: *value = s.pressure[i]; return 0;
+      case 12: *value = s.quality[i]; return 0;
+      default: return kBadParameter;
+    }
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENopenH
+FAKE_ENTRY(ENopenH)() {
+  return run(enter("ENopenH", {}), [] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    s.hydOpen = true;
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENinitH
+FAKE_ENTRY(ENinitH)(int flag) {
+  return run(enter("ENinitH", {integer(flag)}), [] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (!s.hydOpen) return kHydNotInitialised;
+    s.hydInitialised = true;
+    s.hydTime = 0;
+    s.period = -1;
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENrunH
+FAKE_ENTRY(ENrunH)(long* time) {
+  return run(enter("ENrunH", {}), [&] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (!s.hydInitialised) return kHydNotInitialised;
+    ++s.period;
+    solveHydraulics();
+    *time = s.hydTime;
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENnextH
+FAKE_ENTRY(ENnextH)(long* step) {
+  return run(enter("ENnextH", {}), [&] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (!s.hydInitialised) return kHydNotInitialised;
+    long remaining = s.duration - s.hydTime;
+    *step = remaining <= 0 ? 0 : (remaining < s.hydStep ? remaining : s.hydStep);
+    s.hydTime += *step;
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENcloseH
+FAKE_ENTRY(ENcloseH)() {
+  return run(enter("ENcloseH", {}), [] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    s.hydOpen = s.hydInitialised = false;
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENopenQ
+FAKE_ENTRY(ENopenQ)() {
+  return run(enter("ENopenQ", {}), [] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    s.qualOpen = true;
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENinitQ
+FAKE_ENTRY(ENinitQ)(int flag) {
+  return run(enter("ENinitQ", {integer(flag)}), [] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (!s.qualOpen) return kNoHydraulics;
+    s.qualInitialised = true;
+    s.qualTime = 0;
+    s.qualPeriod = -1;
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENrunQ
+FAKE_ENTRY(ENrunQ)(long* time) {
+  return run(enter("ENrunQ", {}), [&] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (!s.qualInitialised) return kQualNotInitialised;
+    ++s.qualPeriod;
+    solveQuality();
+    *time = s.qualTime;
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENnextQ
+FAKE_ENTRY(ENnextQ)(long* step) {
+  return run(enter("ENnextQ", {}), [&] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (!s.qualInitialised) return kQualNotInitialised;
+    long remaining = s.duration - s.qualTime;
+    *step = remaining <= 0 ? 0 : (remaining < s.qualStep ? remaining : s.qualStep);
+    s.qualTime += *step;
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENcloseQ
+FAKE_ENTRY(ENcloseQ)() {
+  return run(enter("ENcloseQ", {}), [] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    s.qualOpen = s.qualInitialised = false;
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENsetlinkvalue
+FAKE_ENTRY(ENsetlinkvalue)(int index, int code, float value) {
+  return run(enter("ENsetlinkvalue", {integer(index), integer(code), real(value)}), [&] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (!validLink(index)) return kBadLink;
+    if (code != 11) return kBadParameter;  // only the status is played
+    s.linkStatus[index - 1] = value == 0.0f ? 0.0f : 1.0f;
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENsetcontrol
+FAKE_ENTRY(ENsetcontrol)(int index, int type, int link, float setting, int node, float level) {
+  return run(enter("ENsetcontrol", {integer(index), integer(type), integer(link), real(setting),
+                                    integer(node), real(level)}),
+             [&] {
+               State& s = state();
+               if (!s.open) return kNoNetwork;
+               if (index < 1 || index > static_cast<int>(s.controls.size())) return kBadControl;
+               if (!validLink(link)) return kBadLink;
+               s.controls[index - 1] = {type, link, setting, node, level};
+               return 0;
+             });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENsetnodevalue
+FAKE_ENTRY(ENsetnodevalue)(int index, int code, float value) {
+  return run(enter("ENsetnodevalue", {integer(index), integer(code), real(value)}), [&] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (!validNode(index)) return kBadNode;
+    const int i = index - 1;
+    switch (code) {
+      case 1: s.baseDemand[i] = value; return 0;
+      case 5: s.sourceQual[i] = value; return 0;
+      case 6:
+        if (value != 0.0f && (value < 1.0f || value > static_cast<float>(s.patterns.size()))) return kBadPattern;
+        s.sourcePattern[i] = value;
+        return 0;
+      case 7: s.sourceType[i] = value; return 0;
+      default: return kBadParameter;
+    }
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENaddpattern
+FAKE_ENTRY(ENaddpattern)(const char* id) {
+  return run(enter("ENaddpattern", {quoted(id)}), [&] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (!id || !*id || std::strlen(id) > 31) return 252;  // invalid ID name
+    for (const Pattern& p : s.patterns)
+      if (p.id == id) return 215;  // duplicate ID
+    s.patterns.push_back({id, {1.0f}});
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENsetpattern
+FAKE_ENTRY(ENsetpattern)(int index, float* factors, int count) {
+  std::string list = "[";
+  for (int i = 0; factors && i < count; ++i) list += (i ? "," : "") + real(factors[i]);
+  list += "]";
+  return run(enter("ENsetpattern", {integer(index), list, integer(count)}), [&] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (index < 1 || index > static_cast<int>(s.patterns.size())) return kBadPattern;
+    if (count <= 0 || !factors) return 202;
+    s.patterns[index - 1].factors.assign(factors, factors + count);
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENgetpatternindex
+FAKE_ENTRY(ENgetpatternindex)(const char* id, int* index) {
+  return run(enter("ENgetpatternindex", {quoted(id)}), [&] {
+    const State& s = state();
+    if (!s.open) return kNoNetwork;
+    *index = 0;
+    for (std::size_t i = 0; i < s.patterns.size(); ++i) {
+      if (id && s.patterns[i].id == id) {
+        *index = static_cast<int>(i) + 1;
+        return 0;
+      }
+    }
+    return kBadPattern;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENsetqualtype
+FAKE_ENTRY(ENsetqualtype)(int type, const char* chemName, const char* chemUnits, const char* traceNode) {
+  return run(enter("ENsetqualtype", {integer(type), quoted(chemName), quoted(chemUnits), quoted(traceNode)}), [&] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (type < 0 || type > 3) return kBadParameter;
+    s.qualityType = type;
+    return 0;
+  });
+}
+#endif
+
+// ---- Control interface ---------------------------------------------------
+
+extern "C" {
+
+void FakeToolkit_reset(void) { state() = State(); }
+
+void FakeToolkit_setVariant(int variant) { state().variant = variant; }
+
+void FakeToolkit_setFlowUnits(int flowUnitsCode) { state().flowUnits = flowUnitsCode; }
+
+void FakeToolkit_failCall(const char* name, int nth, int code, int andAfter) {
+  state().rules.push_back({name ? name : "", nth, code, andAfter != 0});
+}
+
+void FakeToolkit_setReportText(int openNumber, const char* text) {
+  state().reportTexts[openNumber] = text ? text : "";
+}
+
+int FakeToolkit_callCount(const char* name) {
+  const State& s = state();
+  auto it = s.counts.find(name ? name : "");
+  return it == s.counts.end() ? 0 : it->second;
+}
+
+int FakeToolkit_logSize(void) { return static_cast<int>(state().log.size()); }
+
+const char* FakeToolkit_logEntry(int i) {
+  const State& s = state();
+  if (i < 0 || i >= static_cast<int>(s.log.size())) return "";
+  return s.log[i].text.c_str();
+}
+
+int FakeToolkit_logPeriod(int i) {
+  const State& s = state();
+  if (i < 0 || i >= static_cast<int>(s.log.size())) return -1;
+  return s.log[i].period;
+}
+
+long FakeToolkit_logTime(int i) {
+  const State& s = state();
+  if (i < 0 || i >= static_cast<int>(s.log.size())) return -1;
+  return s.log[i].time;
+}
+
+int FakeToolkit_findLog(const char* entry, int start) {
+  const State& s = state();
+  for (int i = start < 0 ? 0 : start; i < static_cast<int>(s.log.size()); ++i) {
+    if (entry && s.log[i].text == entry) return i;
+  }
+  return -1;
+}
+
+void FakeToolkit_clearLog(void) { state().log.clear(); }
+
+int FakeToolkit_isOpen(void) { return state().open ? 1 : 0; }
+
+}  // extern "C"
