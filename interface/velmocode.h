@@ -37,6 +37,18 @@ VELMO_API int VELMO_CALL Velmo_SaveInputs(int seedOption, int seed, int numRando
                                           int reserved14, int simDuration, const char* nameWDS,
                                           const char* nameRun, int maxMag);
 
+/* Single-failure analysis: the unstressed network, then every element of
+   the stress mode (1 pipes, 2 pumps, 3 demand nodes, 4 all nodes) failed
+   alone, each written to the result file set in resultsFolder; then
+   "Complete.txt" (the byte "1") in every case. Returns the result of
+   closing "Complete.txt": 0, or non-zero after a message naming it.
+   analysisType is accepted and has no effect. */
+VELMO_API int VELMO_CALL Velmo_RunSingle(int stressMode, int analysisType, const char* networkFile,
+                                         const char* resultsFolder, const char* reportFile,
+                                         int simDuration, float limPressure, int systemFailStart,
+                                         int systemFailDur, float limContam, float demIncrease,
+                                         int contamRate);
+
 #ifdef __cplusplus
 }
 #endif
