@@ -75,6 +75,10 @@ const LinkDef kNoPumpLinks[] = {{"P1", 1, 10.0f, 1}, {"P2", 1, 15.0f, 2},
 const LinkDef kNoPipeLinks[] = {{"PU1", 2, 20.0f, 1}, {"CV1", 0, 15.0f, 2},
                                 {"CV2", 0, 15.0f, 3}, {"CV3", 0, 15.0f, 4},
                                 {"V1", 3, 15.0f, 5}};
+const LinkDef kTenPipeLinks[] = {{"P1", 1, 10.0f, 1}, {"P2", 1, 15.0f, 2}, {"P3", 1, 15.0f, 2},
+                                 {"P4", 1, 15.0f, 3}, {"P5", 1, 15.0f, 3}, {"P6", 1, 15.0f, 4},
+                                 {"P7", 1, 15.0f, 4}, {"P8", 1, 15.0f, 5}, {"P9", 1, 15.0f, 5},
+                                 {"P10", 1, 5.0f, 5}};
 
 struct LogEntry {
   std::string text;
@@ -177,6 +181,9 @@ int run(int injected, Work work) {
     case FAKE_TOOLKIT_NO_PIPES:
       s.links.assign(std::begin(kNoPipeLinks), std::end(kNoPipeLinks));
       pumpLink = 1;
+      break;
+    case FAKE_TOOLKIT_TEN_PIPES:
+      s.links.assign(std::begin(kTenPipeLinks), std::end(kTenPipeLinks));
       break;
     default:
       s.links.assign(std::begin(kStandardLinks), std::end(kStandardLinks));

@@ -15,6 +15,8 @@
        CV1, P3, V1 = indices 1..5) and without controls
      no pipes (variant 2): links 1 PU1 pump R1-J1, 2 CV1 J1-J2, 3 CV2 J2-J3,
        4 CV3 J3-J4, 5 V1 J4-J5; the two controls on link 1
+     ten pipes (variant 3): links 1..10 P1..P10, all pipes (P1 R1-J1, then
+       two each along J1-J2 .. J4-J5 and J5), no pumps, no controls
    Flow units default to 5 (LPS); the duration in the "file" is 6 hours;
    hydraulic and quality steps are hourly, so ENnextH/ENnextQ give 3600
    until the duration is reached, then 0.
@@ -53,7 +55,8 @@ extern "C" {
 enum {
   FAKE_TOOLKIT_STANDARD = 0,
   FAKE_TOOLKIT_NO_PUMPS = 1,
-  FAKE_TOOLKIT_NO_PIPES = 2
+  FAKE_TOOLKIT_NO_PIPES = 2,
+  FAKE_TOOLKIT_TEN_PIPES = 3
 };
 
 /* Back to the start: standard network, LPS, no injected codes, empty log,
