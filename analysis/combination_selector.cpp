@@ -35,14 +35,6 @@ void takeCandidate(CombinationSelector& s, int slot, int runNumber, const int* f
   s.candidateRuns[slot] = runNumber;
 }
 
-void writeStatusRow(const SelectorOutputs& out, int runNumber, const int* flags, int n) {
-  if (out.runsSavedFile) std::fprintf(out.runsSavedFile, "%i\n", runNumber);
-  if (out.statusFile) {
-    for (int i = 0; i < n; ++i) std::fprintf(out.statusFile, "%i\t", flags[i]);
-    std::fprintf(out.statusFile, "\n");
-  }
-}
-
 // Random combination: draws positions (draw mod N) until m are stressed,
 // discarding draws that hit a stressed position.
 void drawCombination(int magnitude, int n, int* flags) {
@@ -64,9 +56,10 @@ void drawCombination(int magnitude, int n, int* flags) {
 
 }  // namespace
 
-CombinationSelector createCombinationSelector(int elementCount, int numRandom,
-                                              SelectorOutputs outputs) {
+CombinationSelector createCombinationSelector(int stressMode, int elementCount,
+                                              int numRandom, SelectorOutputs outputs) {
   CombinationSelector s;
+  s.stressMode = stressMode;
   s.elementCount = std::max(elementCount, 0);
   s.numRandom = numRandom;
   s.carriedFlags.assign(static_cast<size_t>(kMaxCarried) * s.elementCount, 0);
@@ -136,21 +129,21 @@ void buildCombination(CombinationSelector& s, int magnitude, int combination, in
   drawCombination(magnitude, n, flags);
 }
 
-RunScores runScores(int stressMode, int failureDurPressure, float affectedVolP,
-                    int failureDurQuality, float affectedFracQ) {
+RunScores runScores(int stressMode, const FailureMetrics& metrics) {
   RunScores scores;
   if (stressMode == 4) {
-    scores.failureDuration = failureDurQuality;
-    scores.failureMagnitude = affectedFracQ;
+    scores.failureDuration = metrics.failureDurQuality;
+    scores.failureMagnitude = metrics.affectedFracQ;
   } else {
-    scores.failureDuration = failureDurPressure;
-    scores.failureMagnitude = affectedVolP;
+    scores.failureDuration = metrics.failureDurPressure;
+    scores.failureMagnitude = metrics.affectedVolP;
   }
   return scores;
 }
 
-void recordOutcome(CombinationSelector& s, int combination, int runNumber, RunScores scores,
-                   const int* flags) {
+void recordOutcome(CombinationSelector& s, int combination, int runNumber,
+                   const FailureMetrics& metrics, const int* flags) {
+  const RunScores scores = runScores(s.stressMode, metrics);
   const int duration = scores.failureDuration;
   const float magnitude = scores.failureMagnitude;
   if (combination == 0) {
@@ -196,8 +189,10 @@ void closeMagnitude(CombinationSelector& s, int magnitude) {
   }
   s.carriedCount = count;
 
-  for (int i = 0; i < count; ++i)
-    writeStatusRow(s.outputs, s.carriedRuns[i], row(s.carriedFlags, i, n), n);
+  if (s.outputs.files)
+    for (int i = 0; i < count; ++i)
+      saveStatusRow(*s.outputs.files, s.stressMode, row(s.carriedFlags, i, n), n,
+                    s.carriedRuns[i]);
   if (s.outputs.console)
     std::fprintf(s.outputs.console, "Stress magnitude %i complete, NumCarriedFwd = %i\n\n",
                  magnitude, count);

@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "analysis/result_file_set.h"
+#include "simulation/failure_metrics.h"
+
 namespace velmo {
 
 constexpr int kMaxCarried = 4;
@@ -31,16 +34,16 @@ struct RunScores {
   float failureMagnitude = 0.0f;
 };
 
-// Where the selector writes: the stress mode's status file,
-// "FailureStatus_RunsSaved.txt" and the progress console. The driver owns
-// the streams.
+// Where the selector writes: status rows into the driver's result file set
+// (the stress mode's status file and "FailureStatus_RunsSaved.txt"), lines
+// to the progress console. The driver owns both; either may be null.
 struct SelectorOutputs {
-  std::FILE* statusFile = nullptr;
-  std::FILE* runsSavedFile = nullptr;
+  ResultFileSet* files = nullptr;
   std::FILE* console = nullptr;
 };
 
 struct CombinationSelector {
+  int stressMode = 0;
   int elementCount = 0;  // N, the length of the stress mode's element list
   int numRandom = 0;
 
@@ -65,8 +68,8 @@ struct CombinationSelector {
 };
 
 // An empty selector for N elements (K = 0 until the end of magnitude 0).
-CombinationSelector createCombinationSelector(int elementCount, int numRandom,
-                                              SelectorOutputs outputs);
+CombinationSelector createCombinationSelector(int stressMode, int elementCount,
+                                              int numRandom, SelectorOutputs outputs);
 
 // C(m): 1 at m = 0, N at m = 1, 1 at m = N, otherwise
 // numRandom + K * (N - m + 1). May be 0 or negative (nothing to simulate).
@@ -81,18 +84,18 @@ void checkCarried(const CombinationSelector& selector, int magnitude);
 void buildCombination(CombinationSelector& selector, int magnitude, int combination,
                       int* flags);
 
-// The scores of a run by stress mode: modes 1 to 3 compare the pressure
-// failure duration and affected volume, mode 4 the quality failure duration
-// and the largest contaminated fraction.
-RunScores runScores(int stressMode, int failureDurPressure, float affectedVolP,
-                    int failureDurQuality, float affectedFracQ);
+// The scores of a run by stress mode, taken from the record itself: modes 1
+// to 3 compare failureDurPressure and affectedVolP, mode 4
+// failureDurQuality and affectedFracQ.
+RunScores runScores(int stressMode, const FailureMetrics& metrics);
 
-// Updates the candidates with combination c (its flags, run number and
-// scores). Combination 0 resets all four; later ones replace a candidate on
-// a tie too, so the last of equal scores wins. Comparisons are ordered: a
-// NaN magnitude never replaces, and a NaN extreme is never replaced.
+// Updates the candidates with combination c: its flags (as built), run
+// number and metrics. Combination 0 resets all four; later ones replace a
+// candidate on a tie too, so the last of equal scores wins. Comparisons are
+// ordered: a NaN magnitude never replaces, and a NaN extreme is never
+// replaced.
 void recordOutcome(CombinationSelector& selector, int combination, int runNumber,
-                   RunScores scores, const int* flags);
+                   const FailureMetrics& metrics, const int* flags);
 
 // After the last combination of magnitude m (also when there were none):
 // carries the candidates forward without repeating equal vectors, saves a

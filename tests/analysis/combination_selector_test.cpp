@@ -23,15 +23,27 @@ std::string readAll(std::FILE* file) {
   return text;
 }
 
-// A selector writing into three temporary files.
+FailureMetrics metricsWith(int failureDurPressure, float affectedVolP) {
+  FailureMetrics m{};
+  m.failureDurPressure = failureDurPressure;
+  m.affectedVolP = affectedVolP;
+  return m;
+}
+
+// A pipe-failure selector writing its status rows and console lines into
+// temporary files.
 struct SelectorHarness {
   std::FILE* status = std::tmpfile();
   std::FILE* runsSaved = std::tmpfile();
   std::FILE* console = std::tmpfile();
+  ResultFileSet files;
   CombinationSelector selector;
 
-  SelectorHarness(int n, int numRandom)
-      : selector(createCombinationSelector(n, numRandom, {status, runsSaved, console})) {}
+  SelectorHarness(int n, int numRandom) {
+    files.files[kStatusPipes] = status;
+    files.files[kRunsSaved] = runsSaved;
+    selector = createCombinationSelector(1, n, numRandom, {&files, console});
+  }
   ~SelectorHarness() {
     std::fclose(status);
     std::fclose(runsSaved);
@@ -49,7 +61,7 @@ struct SelectorHarness {
   // Builds combination c of magnitude m and records it with the scores.
   void run(int m, int c, int runNumber, int duration, float magnitude) {
     std::vector<int> flags = build(m, c);
-    recordOutcome(selector, c, runNumber, RunScores{duration, magnitude}, flags.data());
+    recordOutcome(selector, c, runNumber, metricsWith(duration, magnitude), flags.data());
   }
 };
 
@@ -107,7 +119,7 @@ class CountCombinations : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(CountCombinations, FollowsTheRulesInOrder) {
   const CountCase& k = GetParam();
-  CombinationSelector s = createCombinationSelector(k.n, k.numRandom, {});
+  CombinationSelector s = createCombinationSelector(1, k.n, k.numRandom, {});
   s.carriedCount = k.carried;
   EXPECT_EQ(countCombinations(s, k.magnitude), k.expected);
 }
@@ -273,12 +285,19 @@ TEST(CheckCarried, ReportsCarriedCombinationsOfTheWrongMagnitude) {
 }
 
 TEST(RunScores, ChosenByStressMode) {
+  FailureMetrics m{};
+  m.failureDurPressure = 3600;
+  m.affectedVolP = 12.5f;
+  m.failureDurQuality = 7200;
+  m.affectedFracQ = 0.25f;
+  m.affectedVolQ = 99.0f;
+  m.affectedFracP = 98.0f;
   for (int mode = 1; mode <= 3; ++mode) {
-    const RunScores s = runScores(mode, 3600, 12.5f, 7200, 0.25f);
+    const RunScores s = runScores(mode, m);
     EXPECT_EQ(s.failureDuration, 3600);
     EXPECT_FLOAT_EQ(s.failureMagnitude, 12.5f);
   }
-  const RunScores q = runScores(4, 3600, 12.5f, 7200, 0.25f);
+  const RunScores q = runScores(4, m);
   EXPECT_EQ(q.failureDuration, 7200);
   EXPECT_FLOAT_EQ(q.failureMagnitude, 0.25f);
 }

@@ -1,0 +1,123 @@
+// The multiple-failure analysis driver (see multiple_analysis.h).
+#include "analysis/multiple_analysis.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "analysis/combination_selector.h"
+#include "analysis/random_generator.h"
+#include "analysis/scenario_step.h"
+#include "interface/messages.h"
+#include "interface/result_paths.h"
+
+namespace velmo {
+namespace {
+
+// Writes one "fileName" holding a single line; false after its message.
+bool writeSingleValueFile(const char* resultsFolder, const char* fileName, const char* format,
+                          int value) {
+  std::FILE* file = openResultFile(resultsFolder, fileName, "w");
+  if (!file) {
+    showCreateFailed(resultsFolder, fileName);
+    return false;
+  }
+  std::fprintf(file, format, value);
+  if (std::fclose(file) != 0) {
+    showCreateFailed(resultsFolder, fileName);
+    return false;
+  }
+  return true;
+}
+
+// The magnitude loop; false on an error stop.
+bool runMagnitudes(AnalysisSession& session, CombinationSelector& selector,
+                   int maxMagnitude) {
+  const int stressMode = session.step.inputs.stressMode;
+  std::vector<int>& flags = stressFlags(session);
+  const int flagCount = static_cast<int>(flags.size());
+  int runNumber = 0;  // runs on over all magnitudes: the line of the run
+  FailureMetrics metrics{};
+  for (int magnitude = 0; magnitude <= maxMagnitude; ++magnitude) {
+    std::fprintf(progressStream(), "\nStarting analysis of stress magnitude %i\n\n",
+                 magnitude);
+    const int combinations = countCombinations(selector, magnitude);
+    if (magnitude >= 2) checkCarried(selector, magnitude);
+    for (int c = 0; c < combinations; ++c) {
+      buildCombination(selector, magnitude, c, flags.data());
+      const StressCounts counts = countStress(session);
+      printCombinationLine(stressMode, magnitude, c, combinations);
+      if (!checkStressMagnitude(stressMode, magnitude, c, combinations,
+                                stressModeCount(counts, stressMode)))
+        return false;
+      // From magnitude 2 on only the carried-forward combinations are saved,
+      // by closeMagnitude.
+      if (magnitude <= 1)
+        saveStatusRow(session.files, stressMode, flags.data(), flagCount, runNumber);
+      if (!runScenarioStep(session.step, flags.data(), counts, session.trace, session.files,
+                           metrics))
+        return false;
+      recordOutcome(selector, c, runNumber, metrics, flags.data());
+      ++runNumber;
+    }
+    closeMagnitude(selector, magnitude);
+  }
+  return true;
+}
+
+}  // namespace
+
+int effectiveMaxMagnitude(int analysisType, int maxMag, int elementCount) {
+  if (analysisType == 1) return 1;
+  if (analysisType == 2) return elementCount;
+  if (analysisType == 3 && maxMag > elementCount) return elementCount;
+  return maxMag;
+}
+
+bool checkMultipleArguments(int analysisType, int maxMag, int numRandom) {
+  if (analysisType < 1 || analysisType > 3) {
+    showFormatted(kMultipleMessageSize, kCaptionError, "Invalid analysis type %i: use 1, 2 or 3",
+                  analysisType);
+    return false;
+  }
+  if (analysisType == 3 && maxMag < 0) {
+    showFormatted(kMultipleMessageSize, kCaptionError, "Invalid maxMag %i: use 0 or more",
+                  maxMag);
+    return false;
+  }
+  // Type 1 never reaches a magnitude that draws random combinations.
+  if (analysisType != 1 && numRandom < 0) {
+    showFormatted(kMultipleMessageSize, kCaptionError, "Invalid numRandom %i: use 0 or more",
+                  numRandom);
+    return false;
+  }
+  return true;
+}
+
+void runMultipleAnalysis(const MultipleParameters& parameters) {
+  const AnalysisParameters& p = parameters.analysis;
+  if (!checkAnalysisArguments(p.stressMode, p.limPressure, kMultipleMessageSize) ||
+      !checkMultipleArguments(parameters.analysisType, parameters.maxMag,
+                              parameters.numRandom))
+    return;
+  AnalysisSession session;
+  if (prepareAnalysis(session, p, kMultipleMessageSize)) {
+    const int maxMagnitude = effectiveMaxMagnitude(parameters.analysisType, parameters.maxMag,
+                                                   session.elementCount);
+    if (writeSingleValueFile(p.resultsFolder, "MaxMag.txt", "%i\n", maxMagnitude) &&
+        startAnalysis(session, kMultipleCapacityFactor) &&
+        (parameters.seedMode != 1 ||
+         writeSingleValueFile(p.resultsFolder, "Seed.txt", "%d\n", parameters.seed))) {
+      // The generator is seeded here and nowhere else; without seedMode 1 it
+      // goes on from where earlier calls left it.
+      if (parameters.seedMode == 1) seedRandom(static_cast<unsigned int>(parameters.seed));
+      openProgress(session);
+      CombinationSelector selector =
+          createCombinationSelector(p.stressMode, session.elementCount, parameters.numRandom,
+                                    SelectorOutputs{&session.files, progressStream()});
+      runMagnitudes(session, selector, maxMagnitude);
+    }
+  }
+  endAnalysis(session);
+}
+
+}  // namespace velmo
