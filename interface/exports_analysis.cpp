@@ -1,11 +1,35 @@
-// Export of the single-mode analysis and its run wrapper: the body runs,
+// Exports of the two analyses and their shared run wrapper: the body runs,
 // then "Complete.txt" is written in every case, so that a front end that
 // does not wait on the call can tell that it has returned. Nothing may
 // throw across the C boundary.
 #include "interface/velmocode.h"
 
 #include "analysis/completion_marker.h"
+#include "analysis/multiple_analysis.h"
 #include "analysis/single_analysis.h"
+
+namespace {
+
+// The run wrapper of both analysis exports.
+template <typename Parameters>
+int runAndMarkComplete(const char* resultsFolder, void (*body)(const Parameters&),
+                       const Parameters& parameters) {
+  // An analysis whose end could not be signalled does not start.
+  if (!velmo::completionMarkerPathFits(resultsFolder)) return 1;
+  try {
+    body(parameters);
+  } catch (...) {
+    // Out of memory for the tables is the only way here; the marker still
+    // tells the caller that the call has returned.
+  }
+  try {
+    return velmo::writeCompletionMarker(resultsFolder);
+  } catch (...) {
+    return 1;
+  }
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -15,8 +39,6 @@ VELMO_API int VELMO_CALL Velmo_RunSingle(int stressMode, int /*analysisType*/,
                                          float limPressure, int systemFailStart,
                                          int systemFailDur, float limContam,
                                          float demIncrease, int contamRate) {
-  // An analysis whose end could not be signalled does not start.
-  if (!velmo::completionMarkerPathFits(resultsFolder)) return 1;
   velmo::AnalysisParameters p;
   p.stressMode = stressMode;
   p.networkFile = networkFile;
@@ -29,17 +51,36 @@ VELMO_API int VELMO_CALL Velmo_RunSingle(int stressMode, int /*analysisType*/,
   p.limContam = limContam;
   p.demIncrease = demIncrease;
   p.contamRate = contamRate;
-  try {
-    velmo::runSingleAnalysis(p);
-  } catch (...) {
-    // Out of memory for the tables is the only way here; the marker still
-    // tells the caller that the call has returned.
-  }
-  try {
-    return velmo::writeCompletionMarker(resultsFolder);
-  } catch (...) {
-    return 1;
-  }
+  return runAndMarkComplete(resultsFolder, velmo::runSingleAnalysis, p);
+}
+
+VELMO_API int VELMO_CALL Velmo_RunMultiple(int seedMode, int seed, int /*reserved*/,
+                                           int stressMode, int analysisType,
+                                           const char* networkFile, const char* resultsFolder,
+                                           const char* reportFile, int simDuration,
+                                           int numRandom, float limPressure,
+                                           int systemFailStart, int systemFailDur,
+                                           float limContam, float demIncrease, int contamRate,
+                                           int maxMag) {
+  velmo::MultipleParameters m;
+  m.seedMode = seedMode;
+  m.seed = seed;
+  m.analysisType = analysisType;
+  m.numRandom = numRandom;
+  m.maxMag = maxMag;
+  velmo::AnalysisParameters& p = m.analysis;
+  p.stressMode = stressMode;
+  p.networkFile = networkFile;
+  p.resultsFolder = resultsFolder;
+  p.reportFile = reportFile;
+  p.simDuration = simDuration;
+  p.limPressure = limPressure;
+  p.systemFailStart = systemFailStart;
+  p.systemFailDur = systemFailDur;
+  p.limContam = limContam;
+  p.demIncrease = demIncrease;
+  p.contamRate = contamRate;
+  return runAndMarkComplete(resultsFolder, velmo::runMultipleAnalysis, m);
 }
 
 }  // extern "C"

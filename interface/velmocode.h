@@ -49,6 +49,21 @@ VELMO_API int VELMO_CALL Velmo_RunSingle(int stressMode, int analysisType, const
                                          int systemFailDur, float limContam, float demIncrease,
                                          int contamRate);
 
+/* Multiple-failure analysis: stress magnitudes 0 up to the effective maximum
+   (1 for analysisType 1, N for 2, maxMag held to N for 3), written to
+   "MaxMag.txt"; extensions of the carried-forward combinations and numRandom
+   random combinations at each magnitude between 1 and N. seedMode 1 seeds
+   the generator with seed and writes "Seed.txt". Writes "Complete.txt" when
+   it returns and returns the result of closing it (0 on success).
+   `reserved` is accepted and not used. */
+VELMO_API int VELMO_CALL Velmo_RunMultiple(int seedMode, int seed, int reserved, int stressMode,
+                                           int analysisType, const char* networkFile,
+                                           const char* resultsFolder, const char* reportFile,
+                                           int simDuration, int numRandom, float limPressure,
+                                           int systemFailStart, int systemFailDur,
+                                           float limContam, float demIncrease, int contamRate,
+                                           int maxMag);
+
 #ifdef __cplusplus
 }
 #endif
