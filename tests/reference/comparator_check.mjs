@@ -63,6 +63,7 @@ const cases = [
   { name: "flow off by 5e-4 relative", want: 0, plant: (l) => { const i = lineOf(l, "flow", 4); editValue(l, i, largest(l, i), (x) => x * 1.0005); } },
   { name: "demand off by 2e-3 relative", want: 1, plant: (l) => { const i = lineOf(l, "demand", 2); editValue(l, i, largest(l, i), (x) => x * 1.002); } },
   { name: "tank level off by 2e-3 relative", want: 1, plant: (l) => editValue(l, lineOf(l, "level", 7), 0, (x) => x * 1.002) },
+  { name: "tank volume off by 2e-3 relative", want: 1, plant: (l) => editValue(l, lineOf(l, "volume", 9), 0, (x) => x * 1.002) },
   { name: "demand off by 1e-3 at zero", want: 1, plant: (l) => { const i = lineOf(l, "demand", 1); editValue(l, i, zero(l, i), (x) => x + 1e-3); } },
   { name: "demand off by 5e-5 at zero", want: 0, plant: (l) => { const i = lineOf(l, "demand", 1); editValue(l, i, zero(l, i), (x) => x + 5e-5); } },
   { name: "quality off by 2e-3 relative", want: 1, plant: (l) => { const i = lineOf(l, "quality", 20, "net.contam"); editValue(l, i, largest(l, i), (x) => x * 1.002); } },

@@ -3,7 +3,7 @@
 // period times and steps identical (a one-second shift, from the rounding of
 // a tank filling or emptying time, tolerated and counted); heads and
 // pressures within 0.01 absolute in network units; demands, flows, tank
-// levels and quality within 1e-3 relative or 1e-4 absolute near zero.
+// levels and volumes, and quality within 1e-3 relative or 1e-4 absolute near zero.
 // Prints the worst difference per case and quantity; exits 1 on any breach.
 // Usage: compare_traces <reference-trace> <engine-trace>
 #include <algorithm>
@@ -208,7 +208,7 @@ void compareCase(TraceReader& refIn, TraceReader& ourIn, CaseResult& r) {
       ourIn.skipCase(lb);
       return;
     }
-    const std::vector<std::string>& labels = ta == "flow" ? linkIds : ta == "level" ? tankIds : nodeIds;
+    const std::vector<std::string>& labels = ta == "flow" ? linkIds : (ta == "level" || ta == "volume") ? tankIds : nodeIds;
     compareValues(ta, t, a, b, labels, r);
   }
 }
@@ -240,7 +240,7 @@ void printCase(const CaseResult& r) {
     for (long s : r.shiftTimes) std::printf(" %ld", s);
     std::printf(")\n");
   }
-  static const char* order[] = {"head", "pressure", "demand", "level", "flow", "quality"};
+  static const char* order[] = {"head", "pressure", "demand", "level", "volume", "flow", "quality"};
   for (const char* q : order) {
     auto it = r.worst.find(q);
     if (it == r.worst.end() || it->second.compared == 0) continue;

@@ -41,7 +41,7 @@ struct ToolkitLibrary {
 enum ToolkitCode {
   kNodeCount = 0, kLinkCount = 2,
   kDuration = 0,
-  kTankLevel = 8, kDemand = 9, kHead = 10, kPressure = 11, kQuality = 12,
+  kTankLevel = 8, kTankVolume = 24, kDemand = 9, kHead = 10, kPressure = 11, kQuality = 12,
   kSourceQual = 5, kSourcePat = 6, kSourceType = 7,
   kFlow = 8,
   kTankNode = 2,

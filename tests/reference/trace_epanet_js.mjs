@@ -9,7 +9,7 @@ import { Workspace, Project } from "epanet-js";
 // Published toolkit codes (EPANET 2 toolkit reference).
 const EN = {
   NODECOUNT: 0, LINKCOUNT: 2, DURATION: 0,
-  HEAD: 10, PRESSURE: 11, DEMAND: 9, TANKLEVEL: 8, QUALITY: 12, FLOW: 8,
+  HEAD: 10, PRESSURE: 11, DEMAND: 9, TANKLEVEL: 8, TANKVOLUME: 24, QUALITY: 12, FLOW: 8,
   SOURCEQUAL: 5, SOURCEPAT: 6, SOURCETYPE: 7,
   TANK: 2, CHEM: 1, AGE: 2, TRACE: 3, MASS: 1,
 };
@@ -111,10 +111,11 @@ function runCase(ws, c, out) {
       const pressure = valuesLine("pressure", n, (i) => project.getNodeValue(i, EN.PRESSURE));
       const demand = valuesLine("demand", n, (i) => project.getNodeValue(i, EN.DEMAND));
       const level = valuesLine("level", tanks.length, (k) => project.getNodeValue(tanks[k - 1], EN.TANKLEVEL));
+      const volume = valuesLine("volume", tanks.length, (k) => project.getNodeValue(tanks[k - 1], EN.TANKVOLUME));
       const flow = valuesLine("flow", m, (j) => project.getLinkValue(j, EN.FLOW));
       const tstep = call("nextH", () => project.nextH());
       out.line(`H ${t} ${tstep}`);
-      out.line(head); out.line(pressure); out.line(demand); out.line(level); out.line(flow);
+      out.line(head); out.line(pressure); out.line(demand); out.line(level); out.line(volume); out.line(flow);
       if (tstep <= 0) break;
     }
     call("closeH", () => project.closeH());
@@ -167,13 +168,28 @@ export async function traceCases(cases, traceFile) {
   const ws = new Workspace();
   await ws.loadModule();
   const out = new TraceWriter(traceFile);
+  const log = console.log, warn = console.warn;
   try {
     for (const c of cases) {
-      out.line(`case ${c.name} ${c.expect}`);
-      runCase(ws, c, out);
-      out.line("end");
+      // epanet-js prints each warning (codes below 100) on the console;
+      // they are summed up per case instead of flooding the test log.
+      const warnings = [];
+      console.log = console.warn = (...a) => warnings.push(a.join(" "));
+      try {
+        out.line(`case ${c.name} ${c.expect}`);
+        runCase(ws, c, out);
+        out.line("end");
+      } finally {
+        console.log = log;
+        console.warn = warn;
+      }
+      if (warnings.length) {
+        console.error(`${c.name}: epanet-js gave ${warnings.length} warning(s), the first: ${warnings[0]}`);
+      }
     }
   } finally {
+    console.log = log;
+    console.warn = warn;
     out.close();
   }
 }

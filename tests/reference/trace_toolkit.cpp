@@ -92,7 +92,7 @@ class CaseRun {
 
     if (failed("openH", en_.ENopenH(), f)) return f;
     if (failed("initH", en_.ENinitH(withQuality ? 1 : 0), f)) return f;
-    std::vector<float> head, pressure, demand, level, flow(static_cast<size_t>(m));
+    std::vector<float> head, pressure, demand, level, volume, flow(static_cast<size_t>(m));
     for (;;) {
       long t = 0, tstep = 0;
       if (failed("runH", en_.ENrunH(&t), f)) return f;
@@ -100,6 +100,7 @@ class CaseRun {
       if ((f = readNodes(kPressure, allNodes, pressure)).call) return f;
       if ((f = readNodes(kDemand, allNodes, demand)).call) return f;
       if ((f = readNodes(kTankLevel, tanks, level)).call) return f;
+      if ((f = readNodes(kTankVolume, tanks, volume)).call) return f;
       for (int j = 1; j <= m; ++j)
         if (failed("getlinkvalue", en_.ENgetlinkvalue(j, kFlow, &flow[j - 1]), f)) return f;
       if (failed("nextH", en_.ENnextH(&tstep), f)) return f;
@@ -108,6 +109,7 @@ class CaseRun {
       writeValues("pressure", pressure);
       writeValues("demand", demand);
       writeValues("level", level);
+      writeValues("volume", volume);
       writeValues("flow", flow);
       if (tstep <= 0) break;
     }
