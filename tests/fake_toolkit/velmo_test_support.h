@@ -1,0 +1,94 @@
+// Test helpers around the platform seam: capture every message shown, and
+// point the toolkit binding at the fake toolkit for the length of a test.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fake_toolkit_control.h"
+#include "interface/platform.h"
+
+namespace velmo_test {
+
+struct Message {
+  std::string caption;
+  std::string text;
+  bool operator==(const Message& o) const { return caption == o.caption && text == o.text; }
+};
+
+// Collects the messages shown while it lives.
+class MessageCapture {
+ public:
+  MessageCapture() { velmo::setMessageSink(&MessageCapture::receive, this); }
+  ~MessageCapture() { velmo::setMessageSink(nullptr, nullptr); }
+  MessageCapture(const MessageCapture&) = delete;
+  MessageCapture& operator=(const MessageCapture&) = delete;
+
+  const std::vector<Message>& messages() const { return messages_; }
+  void clear() { messages_.clear(); }
+
+ private:
+  static void receive(void* context, const char* caption, const char* text) {
+    static_cast<MessageCapture*>(context)->messages_.push_back({caption, text});
+  }
+  std::vector<Message> messages_;
+};
+
+// A fresh fake toolkit behind "epanet2.dll" while it lives (path: a fake
+// library file, FAKE_TOOLKIT_PATH by default).
+class FakeToolkitScope {
+ public:
+#ifdef FAKE_TOOLKIT_PATH
+  FakeToolkitScope() : FakeToolkitScope(FAKE_TOOLKIT_PATH) {}
+#endif
+  explicit FakeToolkitScope(const std::string& path) {
+    FakeToolkit_reset();
+    velmo::setToolkitPathOverride(path.c_str());
+  }
+  ~FakeToolkitScope() {
+    velmo::setToolkitPathOverride(nullptr);
+    FakeToolkit_reset();
+  }
+  FakeToolkitScope(const FakeToolkitScope&) = delete;
+  FakeToolkitScope& operator=(const FakeToolkitScope&) = delete;
+};
+
+#ifdef FAKE_TOOLKIT_OMITTING
+// File of the fake toolkit variant that lacks `name`.
+inline std::string fakeToolkitWithout(const std::string& name) {
+  std::string pattern = FAKE_TOOLKIT_OMITTING;
+  return pattern.replace(pattern.find("%s"), 2, name);
+}
+#endif
+
+// A new empty folder under /tmp (POSIX); "" when it cannot be made.
+inline std::string makeTempFolder() {
+  char pattern[] = "/tmp/velmo_test_XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  return dir ? dir : "";
+}
+
+// The whole content of a file, bytes unchanged; `exists` tells whether it
+// could be opened.
+inline std::string readFile(const std::string& path, bool* exists = nullptr) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (exists) *exists = f != nullptr;
+  if (!f) return "";
+  std::string content;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
+  std::fclose(f);
+  return content;
+}
+
+inline bool fileExists(const std::string& path) {
+  bool exists = false;
+  readFile(path, &exists);
+  return exists;
+}
+
+}  // namespace velmo_test

@@ -1,0 +1,95 @@
+// Paths in the results folder: folder, separator and name in 260 characters;
+// a path that does not fit is never cut and used.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "interface/result_paths.h"
+
+namespace {
+
+std::string makeTempDir() {
+  char pattern[] = "/tmp/velmo_paths_XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  return dir ? dir : "";
+}
+
+int entriesIn(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return -1;
+  int n = 0;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") ++n;
+  }
+  closedir(d);
+  return n;
+}
+
+struct PathCase {
+  std::size_t folderLength;
+  bool fits;
+};
+
+class ResultPathLength : public testing::TestWithParam<PathCase> {};
+
+TEST_P(ResultPathLength, FitsUpTo259Characters) {
+  const PathCase c = GetParam();
+  const std::string folder(c.folderLength, 'f');
+  const std::string name = "Complete.txt";
+  const velmo::ResultPath path = velmo::resultPath(folder.c_str(), name.c_str());
+  EXPECT_EQ(path.fits, c.fits);
+  if (c.fits) {
+    EXPECT_EQ(std::string(path.text), folder + "/" + name);
+  } else {
+    EXPECT_STREQ(path.text, "");
+  }
+}
+
+// "Complete.txt" is 12 characters: folder + 1 + 12 must stay below 260.
+INSTANTIATE_TEST_SUITE_P(Lengths, ResultPathLength,
+                         testing::Values(PathCase{0, true}, PathCase{10, true}, PathCase{246, true},
+                                         PathCase{247, false}, PathCase{400, false}));
+
+TEST(ResultPath, NullArgumentsDoNotFit) {
+  EXPECT_FALSE(velmo::resultPath(nullptr, "a.txt").fits);
+  EXPECT_FALSE(velmo::resultPath("/tmp", nullptr).fits);
+}
+
+TEST(OpenResultFile, WritesAndReadsInTheFolder) {
+  const std::string dir = makeTempDir();
+  ASSERT_FALSE(dir.empty());
+  std::FILE* f = velmo::openResultFile(dir.c_str(), "NumPipes.txt", "w");
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f, "%i\n", 3);
+  ASSERT_EQ(std::fclose(f), 0);
+  f = velmo::openResultFile(dir.c_str(), "NumPipes.txt", "r");
+  ASSERT_NE(f, nullptr);
+  int value = 0;
+  EXPECT_EQ(std::fscanf(f, "%i", &value), 1);
+  EXPECT_EQ(value, 3);
+  std::fclose(f);
+  EXPECT_EQ(velmo::openResultFile((dir + "/missing").c_str(), "NumPipes.txt", "w"), nullptr);
+}
+
+TEST(OpenResultFile, TooLongPathCreatesNothingAtTheCutPath) {
+  // A real folder whose path leaves room for part of the file name only: a
+  // path cut at 259 characters would name a file in it ("Complete.t...").
+  std::string folder = makeTempDir();
+  ASSERT_FALSE(folder.empty());
+  const std::string top = folder;
+  while (folder.size() < 250) {
+    folder += "/" + std::string(std::min<std::size_t>(60, 250 - folder.size() - 1), 'd');
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << folder;
+  }
+  ASSERT_LT(folder.size() + 1, 259u);
+  ASSERT_GT(folder.size() + 1 + 12, 259u);
+  EXPECT_EQ(velmo::openResultFile(folder.c_str(), "Complete.txt", "w"), nullptr);
+  EXPECT_EQ(entriesIn(folder), 0);
+}
+
+}  // namespace
