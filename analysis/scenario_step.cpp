@@ -11,6 +11,7 @@ bool runScenarioStep(const ScenarioStepContext& context, const int* stressFlags,
   const ScenarioInputs& in = context.inputs;
   if (!simulateScenario(*context.toolkit, in, stressFlags, trace)) return false;
   trace.failed = detectFailedSimulation(in.reportFile, trace.endTime, in.simDuration);
+  if (!probeRunComplete(trace, in.simDuration)) trace.failed = 1;
 
   MetricsInputs m;
   m.stepCount = trace.stepCount;

@@ -104,7 +104,7 @@ bool runProbe(const ToolkitBinding& tk, const ScenarioInputs& in, const int* fla
     return false;
   trace.failurePeriod = -1;
   const int nodes = trace.nodeCount;
-  runPeriodLoop(tk, Solver::Hydraulic, trace, [&](int k) {
+  const PeriodLoopEnd end = runPeriodLoop(tk, Solver::Hydraulic, trace, [&](int k) {
     readNodeValues(tk, kPressure, traceRow(trace.probePressure, trace, k), nodes);
     readNodeValues(tk, kDemand, traceRow(trace.probeDemand, trace, k), nodes);
     if (trace.failurePeriod < 0 &&
@@ -114,6 +114,7 @@ bool runProbe(const ToolkitBinding& tk, const ScenarioInputs& in, const int* fla
   });
   tk.ENcloseH();
   tk.ENclose();
+  trace.probeEndTime = end.lastTime;
 
   // Rows that this probe did not reach hold no demand, so that a longer
   // scenario run never picks up an earlier scenario's values.
@@ -121,17 +122,6 @@ bool runProbe(const ToolkitBinding& tk, const ScenarioInputs& in, const int* fla
   std::fill(trace.probeDemand.begin() + reached, trace.probeDemand.end(), 0.0f);
   std::fill(trace.probePressure.begin() + reached, trace.probePressure.end(), 0.0f);
   return true;
-}
-
-// Nodes without pressure but with demand at the failure start lose their
-// demand during the window. A failure start that no period reached removes
-// nothing.
-void markDemandRemoval(ScenarioTrace& trace) {
-  if (trace.failurePeriod < 0) return;
-  const float* pressure = traceRow(trace.probePressure, trace, trace.failurePeriod);
-  const float* demand = traceRow(trace.probeDemand, trace, trace.failurePeriod);
-  for (int j = 0; j < trace.nodeCount; ++j)
-    if (pressure[j] < 0.0f && demand[j] > 0.0f) trace.keepDemand[j] = 0;
 }
 
 // Quality run of contaminant intrusion over the saved scenario hydraulics.
@@ -155,6 +145,19 @@ bool runQuality(const ToolkitBinding& tk, const ScenarioInputs& in, const int* f
 }
 
 }  // namespace
+
+void markDemandRemoval(ScenarioTrace& trace) {
+  std::fill(trace.keepDemand.begin(), trace.keepDemand.end(), 1);
+  if (trace.failurePeriod < 0) return;
+  const float* pressure = traceRow(trace.probePressure, trace, trace.failurePeriod);
+  const float* demand = traceRow(trace.probeDemand, trace, trace.failurePeriod);
+  for (int j = 0; j < trace.nodeCount; ++j)
+    if (pressure[j] < 0.0f && demand[j] > 0.0f) trace.keepDemand[j] = 0;
+}
+
+bool probeRunComplete(const ScenarioTrace& trace, int simDuration) {
+  return trace.probeEndTime >= 3600LL * simDuration;
+}
 
 ControlLists buildControlLists(const NetworkInventory& inventory) {
   ControlLists lists;

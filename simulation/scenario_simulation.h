@@ -51,4 +51,15 @@ bool countHydraulicPeriods(const ToolkitBinding& toolkit, const char* networkFil
 bool simulateScenario(const ToolkitBinding& toolkit, const ScenarioInputs& inputs,
                       const int* stressFlags, ScenarioTrace& trace);
 
+// Demand-removal flags from the probe run: a node with negative pressure and
+// positive demand at the failure period loses its demand for the window.
+// Without a failure period (the start lies past the last period) every node
+// keeps its demand.
+void markDemandRemoval(ScenarioTrace& trace);
+
+// True when the probe run of the last scenario reached the end of the
+// simulation; a probe stopped early leaves the demand table incomplete, so
+// the scenario counts as a failed simulation.
+bool probeRunComplete(const ScenarioTrace& trace, int simDuration);
+
 }  // namespace velmo

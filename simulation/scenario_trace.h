@@ -22,6 +22,7 @@ struct ScenarioTrace {
   std::vector<int> keepDemand;          // [nodeCount]: 1 keeps its demand, 0 removed
   int failurePeriod = -1;  // probe period at which the failure starts; -1: none reached
   int endTime = 0;         // time of the last period of the last run, s
+  int probeEndTime = 0;    // time of the last period of the probe run, s
   int failed = 0;          // result of the failed-simulation test
 };
 
