@@ -1,0 +1,115 @@
+// Reference side of engine_bench: times the same loops on epanet-js
+// (EPANET 2.3.5 as WebAssembly) in one Node process and prints one line per
+// job: "<job> <ms per run> <runs>".
+// Usage: node bench_epanet_js.mjs <min seconds per job> <job>...
+// where a job is <kind>:<network path>, kind "hydraulics" (openH, initH(0),
+// the runH/nextH loop, closeH) or "quality" (the runQ/nextQ loop of the
+// contaminant treatment after one saved hydraulic run) or
+// "hydraulics+quality" (a saving hydraulic run, initH(1), then that loop).
+// Every run is 24 h;
+// the network is parsed once per job, outside the timing.
+import path from "node:path";
+import fs from "node:fs";
+import { createRequire } from "node:module";
+import { fileURLToPath } from "node:url";
+import { performance } from "node:perf_hooks";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+// epanet-js is installed (pinned) with the reference test.
+const require = createRequire(path.join(here, "..", "tests", "reference", "package.json"));
+const { Workspace, Project } = require("epanet-js");
+
+const DURATION = 0, QUALITY = 12;
+
+function hydraulicRun(p, saveFlag) {
+  p.openH();
+  p.initH(saveFlag);
+  let tstep;
+  do {
+    p.runH();
+    tstep = p.nextH();
+  } while (tstep > 0);
+  p.closeH();
+}
+
+function qualityRun(p) {
+  p.openQ();
+  p.initQ(0);
+  let tstep;
+  do {
+    p.runQ();
+    tstep = p.nextQ();
+  } while (tstep > 0);
+  p.closeQ();
+}
+
+// The contaminant treatment Velmocode applies (tests/reference/trace_format.md).
+function applyContaminant(p) {
+  p.setQualityType(1, "Contaminant", "mg/L", "");
+  p.openQ();
+  p.addPattern("Contam");
+  const pat = p.getPatternIndex("Contam");
+  const values = new Array(25).fill(0);
+  for (let k = 2; k <= 7; k++) values[k] = 1;
+  p.setPattern(pat, values);
+  const n = p.getCount(0);
+  const picks = new Set([Math.ceil(n / 4), Math.ceil(n / 2), Math.ceil((3 * n) / 4)]);
+  for (let i = 1; i <= n; i++) {
+    p.setNodeValue(i, 6, pat);
+    p.setNodeValue(i, 7, 1);
+    p.setNodeValue(i, 5, picks.has(i) ? 100 : 0);
+  }
+  p.closeQ();
+}
+
+function timeJob(ws, kind, network, minSeconds) {
+  const p = new Project(ws);
+  ws.writeFile("bench.inp", fs.readFileSync(network, "latin1"));
+  p.open("bench.inp", "bench.rpt", "");
+  p.setTimeParameter(DURATION, 86400);
+  let once;
+  if (kind === "hydraulics") {
+    once = () => hydraulicRun(p, 0);
+  } else if (kind === "quality") {
+    hydraulicRun(p, 1);
+    applyContaminant(p);
+    once = () => qualityRun(p);
+  } else if (kind === "hydraulics+quality") {
+    hydraulicRun(p, 1);
+    applyContaminant(p);
+    once = () => { hydraulicRun(p, 1); qualityRun(p); };
+  } else {
+    throw new Error(`unknown job kind ${kind}`);
+  }
+  once(); // warm-up: the first run also compiles the hot WebAssembly paths
+  let runs = 0;
+  const start = performance.now();
+  let elapsed = 0;
+  while (runs < 3 || elapsed < minSeconds * 1000) {
+    once();
+    runs++;
+    elapsed = performance.now() - start;
+  }
+  p.close();
+  return { ms: elapsed / runs, runs };
+}
+
+const [minSeconds, ...jobs] = process.argv.slice(2);
+const ws = new Workspace();
+await ws.loadModule();
+const log = console.log;
+for (const job of jobs) {
+  const colon = job.indexOf(":");
+  const kind = job.slice(0, colon), network = job.slice(colon + 1);
+  console.log = () => {}; // warnings of the runs
+  let line;
+  try {
+    const r = timeJob(ws, kind, network, Number(minSeconds));
+    line = `${job} ${r.ms.toFixed(4)} ${r.runs}`;
+  } catch (e) {
+    line = `${job} error ${String(e.message).replace(/\s+/g, "_")}`;
+  } finally {
+    console.log = log;
+  }
+  console.log(line);
+}

@@ -1,0 +1,212 @@
+// Engine benchmark: one full 24 h hydraulic extended-period run of Net3, ky4
+// and Net6, and the quality loop of the contaminant treatment Velmocode
+// applies on Net3 and Net6, timed on our engine (a toolkit library loaded by
+// path) and on the reference, epanet-js (EPANET 2.3.5 as WebAssembly), in the
+// same run; prints both and the ratio. Parsing is excluded: each network is
+// opened once, then every iteration is openH/initH/runH-nextH loop/closeH
+// (or openQ/initQ/runQ-nextQ loop/closeQ after one saved hydraulic run, or
+// both: a saving hydraulic run, ENinitH(1), followed by the quality loop).
+//
+// Own flags (before the Google Benchmark ones):
+//   --toolkit=<library>      default: our libepanet2 from this build
+//   --reference-seconds=<s>  minimum timing per reference job (default 2)
+//   --no-reference           time our engine only
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/reference/toolkit_library.h"
+
+namespace {
+
+using reference::ToolkitLibrary;
+
+constexpr long kDurationS = 24 * 3600;
+
+struct Job {
+  std::string kind;     // "hydraulics", "quality" or "hydraulics+quality"
+  std::string network;  // file name in the shared networks folder
+  double nativeGoalMs;  // native -O3 EPANET 2.3.5, single-threaded
+};
+
+const std::vector<Job>& jobs() {
+  static const std::vector<Job> list = {
+      {"hydraulics", "Net3.inp", 1.5},   {"hydraulics", "ky4.inp", 16.0},
+      {"hydraulics", "Net6.inp", 270.0}, {"quality", "Net3.inp", 0.0},
+      {"quality", "Net6.inp", 100.0},    {"hydraulics+quality", "Net3.inp", 0.0},
+      {"hydraulics+quality", "Net6.inp", 0.0},
+  };
+  return list;
+}
+
+std::string networkPath(const Job& job) { return std::string(VELMO_NETWORKS_DIR) + "/" + job.network; }
+std::string jobName(const Job& job) { return job.kind + ":" + networkPath(job); }
+std::string benchName(const Job& job) { return job.kind + "/" + job.network.substr(0, job.network.size() - 4); }
+
+ToolkitLibrary en;
+
+bool hydraulicRun(int saveFlag, int& code) {
+  long t = 0, tstep = 0;
+  if ((code = en.ENopenH()) >= 100 || (code = en.ENinitH(saveFlag)) >= 100) return false;
+  do {
+    if ((code = en.ENrunH(&t)) >= 100 || (code = en.ENnextH(&tstep)) >= 100) return false;
+  } while (tstep > 0);
+  return (code = en.ENcloseH()) < 100;
+}
+
+bool qualityRun(int& code) {
+  long t = 0, tstep = 0;
+  if ((code = en.ENopenQ()) >= 100 || (code = en.ENinitQ(0)) >= 100) return false;
+  do {
+    if ((code = en.ENrunQ(&t)) >= 100 || (code = en.ENnextQ(&tstep)) >= 100) return false;
+  } while (tstep > 0);
+  return (code = en.ENcloseQ()) < 100;
+}
+
+// The contaminant treatment (tests/reference/trace_format.md): every node a
+// mass booster on pattern "Contam", strength 100 at three nodes.
+bool applyContaminant(int& code) {
+  if ((code = en.ENsetqualtype(reference::kChem, "Contaminant", "mg/L", "")) >= 100) return false;
+  if ((code = en.ENopenQ()) >= 100 || (code = en.ENaddpattern("Contam")) >= 100) return false;
+  int pat = 0, n = 0;
+  if ((code = en.ENgetpatternindex("Contam", &pat)) >= 100) return false;
+  std::vector<float> values(kDurationS / 3600 + 1, 0.0f);
+  for (int k = 2; k <= 7; ++k) values[k] = 1.0f;
+  if ((code = en.ENsetpattern(pat, values.data(), static_cast<int>(values.size()))) >= 100) return false;
+  if ((code = en.ENgetcount(reference::kNodeCount, &n)) >= 100) return false;
+  const int picks[] = {(n + 3) / 4, (2 * n + 3) / 4, (3 * n + 3) / 4};
+  for (int i = 1; i <= n; ++i) {
+    const bool injects = i == picks[0] || i == picks[1] || i == picks[2];
+    if ((code = en.ENsetnodevalue(i, reference::kSourcePat, static_cast<float>(pat))) >= 100 ||
+        (code = en.ENsetnodevalue(i, reference::kSourceType, reference::kMassBooster)) >= 100 ||
+        (code = en.ENsetnodevalue(i, reference::kSourceQual, injects ? 100.0f : 0.0f)) >= 100)
+      return false;
+  }
+  return (code = en.ENcloseQ()) < 100;
+}
+
+void runJob(benchmark::State& state, const Job& job) {
+  const std::string path = networkPath(job);
+  const std::string report = std::string(VELMO_BENCH_WORK_DIR) + "/engine_bench.rpt";
+  int code = en.ENopen(path.c_str(), report.c_str(), "");
+  if (code >= 100) {
+    state.SkipWithError(("ENopen failed with " + std::to_string(code)).c_str());
+    en.ENclose();
+    return;
+  }
+  bool ok = (code = en.ENsettimeparam(reference::kDuration, kDurationS)) < 100;
+  const bool hydraulics = job.kind != "quality";
+  const bool quality = job.kind != "hydraulics";
+  if (ok && quality) ok = hydraulicRun(1, code) && applyContaminant(code);
+  if (ok) {
+    for (auto _ : state) {
+      if ((hydraulics && !hydraulicRun(quality ? 1 : 0, code)) || (quality && !qualityRun(code))) {
+        ok = false;
+        break;
+      }
+    }
+  }
+  if (!ok) state.SkipWithError(("toolkit call failed with " + std::to_string(code)).c_str());
+  en.ENclose();
+}
+
+// Times the reference in one Node process; returns ms per run by job name.
+std::map<std::string, double> timeReference(double minSeconds) {
+  std::map<std::string, double> ms;
+  std::string cmd = std::string("\"") + VELMO_NODE_EXECUTABLE + "\" \"" + VELMO_BENCH_REFERENCE_SCRIPT + "\" " +
+                    std::to_string(minSeconds);
+  for (const Job& job : jobs()) cmd += " \"" + jobName(job) + "\"";
+  std::FILE* p = popen(cmd.c_str(), "r");
+  if (!p) {
+    std::fprintf(stderr, "cannot start the reference timing: %s\n", cmd.c_str());
+    return ms;
+  }
+  char line[4096];
+  while (std::fgets(line, sizeof line, p)) {
+    char name[2048] = {0}, value[64] = {0};
+    if (std::sscanf(line, "%2047s %63s", name, value) == 2) {
+      char* end = nullptr;
+      const double v = std::strtod(value, &end);
+      if (end != value && *end == '\0') {
+        ms[name] = v;
+      } else {
+        std::fprintf(stderr, "reference: %s", line);
+      }
+    }
+  }
+  if (pclose(p) != 0) std::fprintf(stderr, "the reference timing did not finish cleanly (is epanet-js installed? scripts/setup.sh)\n");
+  return ms;
+}
+
+// Keeps each benchmark's real time per iteration for the closing table.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> msPerRun;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0)
+        msPerRun[r.benchmark_name()] = r.GetAdjustedRealTime();  // in the unit set below: ms
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string library = VELMO_ENGINE_LIBRARY;
+  double referenceSeconds = 2.0;
+  bool withReference = true;
+  std::vector<char*> rest = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--toolkit=", 10) == 0) {
+      library = argv[i] + 10;
+    } else if (std::strncmp(argv[i], "--reference-seconds=", 20) == 0) {
+      referenceSeconds = std::atof(argv[i] + 20);
+    } else if (std::strcmp(argv[i], "--no-reference") == 0) {
+      withReference = false;
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  int restCount = static_cast<int>(rest.size());
+  benchmark::Initialize(&restCount, rest.data());
+
+  std::string error;
+  if (!reference::loadToolkit(library, en, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  std::map<std::string, double> referenceMs;
+  if (withReference) referenceMs = timeReference(referenceSeconds);
+
+  for (const Job& job : jobs()) {
+    benchmark::RegisterBenchmark(benchName(job).c_str(), [job](benchmark::State& s) { runJob(s, job); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  std::printf("\n%-28s %12s %16s %10s %18s\n", "24 h run", "ours (ms)", "epanet-js (ms)", "ours/ref",
+              "native goal (ms)");
+  for (const Job& job : jobs()) {
+    auto ours = reporter.msPerRun.find(benchName(job) + "/real_time");
+    if (ours == reporter.msPerRun.end()) ours = reporter.msPerRun.find(benchName(job));
+    auto ref = referenceMs.find(jobName(job));
+    char oursText[32] = "-", refText[32] = "-", ratioText[32] = "-", goalText[32] = "-";
+    if (ours != reporter.msPerRun.end()) std::snprintf(oursText, sizeof oursText, "%.3f", ours->second);
+    if (ref != referenceMs.end()) std::snprintf(refText, sizeof refText, "%.3f", ref->second);
+    if (ours != reporter.msPerRun.end() && ref != referenceMs.end() && ref->second > 0)
+      std::snprintf(ratioText, sizeof ratioText, "%.2f", ours->second / ref->second);
+    if (job.nativeGoalMs > 0) std::snprintf(goalText, sizeof goalText, "%.1f", job.nativeGoalMs);
+    std::printf("%-28s %12s %16s %10s %18s\n", benchName(job).c_str(), oursText, refText, ratioText, goalText);
+  }
+  reference::unloadToolkit(en);
+  return 0;
+}
