@@ -64,6 +64,27 @@ VELMO_API int VELMO_CALL Velmo_RunMultiple(int seedMode, int seed, int reserved,
                                            float limContam, float demIncrease, int contamRate,
                                            int maxMag);
 
+/* Prepares an analysis: the network's inventory against nodeLimit and
+   linkLimit, the magnitude warning, the number of simulations needed and a
+   timed run of one simulation. writeInventory 1 writes the inventory files
+   into resultsFolder and shows nothing more; 0 shows the estimate
+   ("Initialisation report") and writes no file; other values do neither.
+   Returns 1 when it ran to the end, 0 after a failure (its message shown). */
+VELMO_API int VELMO_CALL Velmo_Initialise(int writeInventory, int stressMode, int analysisType,
+                                          const char* networkFile, const char* resultsFolder,
+                                          const char* reportFile, int simDuration, int numRandom,
+                                          float limPressure, int maxMag, int nodeLimit, int linkLimit);
+
+/* Reads the result files of an analysis back from resultsFolder and writes
+   the response curves ("RESPONSECURVEDATA_Pressure.txt", "_Supply.txt",
+   "_Contamination.txt") and the eighteen "Statuses_*.txt" files. Returns 0
+   after a normal run; non-zero when a file could not be read (each problem
+   shown, no summary file written) or written. A value that was never
+   computed (no run without failure at a magnitude, nothing to average) is
+   printed as -1. */
+VELMO_API int VELMO_CALL Velmo_ExtractSummary(const char* runTitle, const char* resultsFolder, int stressMode,
+                                              int numRandom);
+
 #ifdef __cplusplus
 }
 #endif

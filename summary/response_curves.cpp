@@ -188,7 +188,7 @@ bool writeResponseCurveFiles(const char* folder, const char* runTitle, int stres
   for (const CurveFile& file : kCurveFiles) {
     std::FILE* out = openResultFile(folder, file.name, "w");
     if (out == nullptr) {
-      showFormatted(128, kCaptionError, "Error opening %s", file.name);
+      showCreateFailed(folder, file.name);
       return false;
     }
     writeHeader(out, file, runTitle, stressMode);

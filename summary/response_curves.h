@@ -39,7 +39,7 @@ std::vector<CurveRow> computeResponseCurves(const SummaryData& data, int numRand
 
 // Writes "RESPONSECURVEDATA_Pressure.txt", "RESPONSECURVEDATA_Supply.txt" and
 // "RESPONSECURVEDATA_Contamination.txt" in this order. A file that cannot be
-// created shows "Error opening <file>" and stops the writing; returns false
+// created shows "Error creating <path>" and stops the writing; returns false
 // then or when a file did not close cleanly.
 bool writeResponseCurveFiles(const char* folder, const char* runTitle, int stressMode,
                              const std::vector<CurveRow>& rows);

@@ -80,7 +80,7 @@ int writeStatusSummaryFiles(const char* folder, const SummaryData& data,
   for (int f = 0; f < kStatusFileCount; ++f) {
     files[f] = openResultFile(folder, kStatusFiles[f].name, "w");
     if (files[f] == nullptr) {
-      showFormatted(128, kCaptionError, "Error opening %s", kStatusFiles[f].name);
+      showCreateFailed(folder, kStatusFiles[f].name);
       for (int g = 0; g < f; ++g) std::fclose(files[g]);
       return EOF;
     }

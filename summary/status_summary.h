@@ -29,7 +29,7 @@ std::vector<StatusChoices> chooseStatusRuns(const SummaryData& data);
 // Writes the eighteen files, M + 1 lines each: the status row of the
 // chosen saved run, every value followed by a tab, then a line end; with
 // no saved run, E zeros (no element shown as stressed). A file that cannot
-// be created shows "Error opening <file>" and stops the writing (result
+// be created shows "Error creating <path>" and stops the writing (result
 // EOF). Otherwise the result is that of closing the last file, or EOF when
 // an earlier file did not close cleanly.
 int writeStatusSummaryFiles(const char* folder, const SummaryData& data,

@@ -26,7 +26,8 @@ const char* statusFileName(int stressMode) {
 bool loadSummaryData(const char* folder, int stressMode, SummaryData& data) {
   data = SummaryData{};
   if (statusFileName(stressMode) == nullptr) return false;
-  bool ok = readInventoryCounts(folder, data.counts);
+  const bool inventoryRead = readInventoryCounts(folder, data.counts);
+  bool ok = inventoryRead;
   data.elementCount = summaryElementCount(data.counts, stressMode);
 
   ok &= countLines(folder, "StressMags.txt", data.simulationCount);
@@ -41,7 +42,14 @@ bool loadSummaryData(const char* folder, int stressMode, SummaryData& data) {
   int savedCount = 0;
   ok &= countLines(folder, "FailureStatus_RunsSaved.txt", savedCount);
   ok &= readIntColumn(folder, "FailureStatus_RunsSaved.txt", savedCount, data.savedRuns);
-  ok &= readStatusMatrix(folder, statusFileName(stressMode), savedCount, data.elementCount, data.statusRows);
+  if (inventoryRead) {
+    ok &= readStatusMatrix(folder, statusFileName(stressMode), savedCount, data.elementCount, data.statusRows);
+  } else {
+    // Without the inventory the row length is unknown: the file is only
+    // checked for being there, so that a missing one is still reported.
+    int rows = 0;
+    ok &= countLines(folder, statusFileName(stressMode), rows);
+  }
 
   ok &= readIntColumn(folder, "FailureDur_pressure.txt", S, data.failureDurPressure);
   ok &= readIntColumn(folder, "FailureDur_quality.txt", S, data.failureDurQuality);

@@ -1,0 +1,185 @@
+// The initialisation report (see initialisation_report.h).
+#include "preparation/initialisation_report.h"
+
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+#include "interface/messages.h"
+#include "interface/platform.h"
+#include "interface/toolkit_binding.h"
+#include "preparation/network_inventory.h"
+
+namespace velmo {
+namespace {
+
+// The routine's one message buffer, for its errors, warnings and the report.
+constexpr std::size_t kMessageSize = kReportBufferSize;
+
+int clampToInt(long long value) {
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+const char* elementWords(int stressMode) {
+  switch (stressMode) {
+    case 1: return "pipes";
+    case 2: return "pumps";
+    case 3: return "nodes with demand";
+    case 4: return "nodes";
+    default: return nullptr;
+  }
+}
+
+// Timed seconds of one hydraulic and one quality simulation.
+struct Timing {
+  float hydraulicSeconds = 0.0f;
+  float qualitySeconds = 0.0f;
+};
+
+bool fail(const char* format, int code) {
+  showFormatted(kMessageSize, kCaptionError, format, code);
+  return false;
+}
+
+// A second opening of the network, run through in full and timed with the
+// millisecond clock.
+bool timeOneSimulation(const ToolkitBinding& tk, const char* networkFile, const char* reportFile,
+                       int simDuration, Timing& timing) {
+  const double t0 = elapsedMilliseconds();
+  int code = tk.ENopen(networkFile, reportFile, "");
+  if (code > 0) return fail("errcode %d in ENopen", code);
+  // From here on every failure closes the network again, the quality steps
+  // included, so that no network is left open in the toolkit.
+  auto failAndClose = [&](const char* format, int failed) {
+    fail(format, failed);
+    tk.ENclose();
+    return false;
+  };
+  if ((code = tk.ENsettimeparam(kDuration, static_cast<long>(simDuration) * 3600)) > 0)
+    return failAndClose("Error %d in ENsettimeparam", code);
+  if ((code = tk.ENopenH()) > 0) return failAndClose("Error %d in ENopenH", code);
+  if ((code = tk.ENinitH(1)) > 0) return failAndClose("Error %d in ENinitH", code);
+  long time = 0, step = 0;
+  do {
+    tk.ENrunH(&time);
+    step = 0;  // a failed ENnextH that leaves it unset ends the loop
+    tk.ENnextH(&step);
+  } while (step > 0);
+  tk.ENcloseH();
+  const double t1 = elapsedMilliseconds();
+  timing.hydraulicSeconds = static_cast<float>((t1 - t0) / 1000.0);
+
+  if ((code = tk.ENopenQ()) > 0) return failAndClose("errcode %d in ENopenQ", code);
+  if ((code = tk.ENinitQ(0)) > 0) return failAndClose("errcode %d in ENinitQ", code);
+  do {
+    tk.ENrunQ(&time);
+    step = 0;
+    tk.ENnextQ(&step);
+  } while (step > 0);
+  tk.ENcloseQ();
+  timing.qualitySeconds = static_cast<float>((elapsedMilliseconds() - t1) / 1000.0);
+  tk.ENclose();
+  return true;
+}
+
+// Preparation pass, element count, warnings, simulation counts and the timed
+// run; the inventory lives only for this call.
+bool estimateAnalysis(const ToolkitBinding& toolkit, int writeInventory, int stressMode, int analysisType,
+                      const char* networkFile, const char* resultsFolder, const char* reportFile, int simDuration,
+                      int numRandom, float limPressure, int maxMag, int nodeLimit, int linkLimit, int& n,
+                      SimulationCounts& counts, Timing& timing) {
+  NetworkInventory inventory;
+  const InventoryLimits limits{nodeLimit, linkLimit};
+  if (!prepareNetwork(toolkit, networkFile, reportFile, resultsFolder, simDuration, writeInventory == 1, &limits,
+                      limPressure, inventory)) {
+    return false;
+  }
+  n = stressElementCount(inventory, stressMode);
+  if (stressMode == 2 && inventory.pumpCount == 0) {
+    showMessage("No pumps found in input file - please select an alternative system failure mode", kCaptionError);
+  }
+  if (analysisType == 3 && n < maxMag) {
+    showFormatted(kMessageSize, kCaptionWarning,
+                  "System only contains %i %s: Maximum system\nfailure magnitude will be reduced from %i to %i.", n,
+                  elementWords(stressMode), maxMag, n);
+    maxMag = n;
+  }
+  counts = countSimulations(analysisType, n, numRandom, maxMag);
+  return timeOneSimulation(toolkit, networkFile, reportFile, simDuration, timing);
+}
+
+}  // namespace
+
+SimulationCounts countSimulations(int analysisType, int n, int numRandom, int maxMag) {
+  long long lower = 0, upper = 0;
+  const long long N = n, S = numRandom, M = maxMag;
+  auto grow = [&](long long lastMagnitude) {
+    for (long long m = 2; m <= lastMagnitude; ++m) {
+      lower += 2 * (N - m + 1);
+      upper += 4 * (N - m + 1);
+    }
+  };
+  if (analysisType == 1) {
+    lower = upper = N + 1;
+  } else if (analysisType == 2 || (analysisType == 3 && M == N)) {
+    lower = upper = N + S * (N - 2) + 2;
+    grow(N - 1);
+  } else if (analysisType == 3) {
+    lower = upper = N + S * (M - 1) + 1;
+    grow(M);
+  }
+  return {clampToInt(lower), clampToInt(upper)};
+}
+
+std::string composeReport(std::size_t bufferSize, int stressMode, int analysisType, int n,
+                          const SimulationCounts& counts, float hydraulicSeconds, float qualitySeconds,
+                          const char* resultsFolder) {
+  std::vector<char> text(bufferSize > 0 ? bufferSize : 1, '\0');
+  const char* elements = elementWords(stressMode);
+  const float t = stressMode == 4 ? hydraulicSeconds + qualitySeconds : hydraulicSeconds;
+  const char* folder = resultsFolder ? resultsFolder : "";
+  if (elements == nullptr || analysisType < 1 || analysisType > 3) {
+    std::snprintf(text.data(), text.size(), "No. simulations required = ...");
+  } else if (analysisType == 1) {
+    const float minutes = static_cast<float>(counts.lower) * t / 60.0f;
+    std::snprintf(text.data(), text.size(),
+                  "Number of %s = %d\n\nNumber of simulations required = %d\n"
+                  "Estimated time to complete analysis = %.2f minutes\n\nResults will be saved in %s",
+                  elements, n, counts.lower, static_cast<double>(minutes), folder);
+  } else {
+    const float lowerHours = static_cast<float>(4 * static_cast<long long>(counts.lower)) * t / 3600.0f;
+    const float upperHours = static_cast<float>(4 * static_cast<long long>(counts.upper)) * t / 3600.0f;
+    std::snprintf(text.data(), text.size(),
+                  "Number of %s = %d\n\nNumber of simulations required = %d - %d\n"
+                  "Estimated time to complete analysis = %.2f - %.2f hours\n\nResults will be saved in %s",
+                  elements, n, counts.lower, counts.upper, static_cast<double>(lowerHours),
+                  static_cast<double>(upperHours), folder);
+  }
+  return text.data();
+}
+
+int initialiseAnalysis(int writeInventory, int stressMode, int analysisType, const char* networkFile,
+                       const char* resultsFolder, const char* reportFile, int simDuration, int numRandom,
+                       float limPressure, int maxMag, int nodeLimit, int linkLimit) {
+  ToolkitBinding toolkit;
+  if (bindToolkit(toolkit, ToolkitSet::Analysis, true) != BindResult::Bound) return 0;
+  int n = 0;
+  SimulationCounts counts;
+  Timing timing;
+  const bool ran = estimateAnalysis(toolkit, writeInventory, stressMode, analysisType, networkFile, resultsFolder,
+                                    reportFile, simDuration, numRandom, limPressure, maxMag, nodeLimit, linkLimit,
+                                    n, counts, timing);
+  // Nothing else uses this binding, and no network is left open on any path.
+  releaseToolkit(toolkit);
+  if (!ran) return 0;
+  if (writeInventory == 0) {
+    const std::string report = composeReport(kReportBufferSize, stressMode, analysisType, n, counts,
+                                             timing.hydraulicSeconds, timing.qualitySeconds, resultsFolder);
+    showMessage(report.c_str(), kCaptionReport);
+  }
+  return 1;
+}
+
+}  // namespace velmo

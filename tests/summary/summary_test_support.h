@@ -1,0 +1,83 @@
+// Test support for the summary: copies of the hand-written result folders
+// in a scratch folder, and capture of the messages shown.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "interface/platform.h"
+
+namespace velmo::testing {
+
+struct Message {
+  std::string caption;
+  std::string text;
+};
+
+// Captures every message shown while it lives.
+class MessageCapture {
+ public:
+  MessageCapture() { setMessageSink(&MessageCapture::receive, this); }
+  ~MessageCapture() { setMessageSink(nullptr, nullptr); }
+  MessageCapture(const MessageCapture&) = delete;
+  MessageCapture& operator=(const MessageCapture&) = delete;
+
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (const Message& m : messages) out.push_back(m.text);
+    return out;
+  }
+  std::vector<Message> messages;
+
+ private:
+  static void receive(void* context, const char* caption, const char* text) {
+    static_cast<MessageCapture*>(context)->messages.push_back({caption, text});
+  }
+};
+
+inline std::filesystem::path fixturePath(const std::string& name) {
+  return std::filesystem::path(VELMO_FIXTURES_DIR) / "summary" / name;
+}
+
+// A fresh scratch folder for the running test, holding a copy of the named
+// fixture folder (or nothing for an empty name).
+inline std::filesystem::path scratchFolder(const std::string& fixture) {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velmo_summary_tests" / name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  if (!fixture.empty()) std::filesystem::copy(fixturePath(fixture), folder);
+  return folder;
+}
+
+inline std::string readText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void writeText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// Lines without their line ends.
+inline std::vector<std::string> readLines(const std::filesystem::path& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(readText(path));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace velmo::testing
