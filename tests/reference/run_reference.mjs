@@ -69,6 +69,7 @@ async function main() {
     process.exit(1);
   }
   const compared = run(a.compare, [refTrace, ourTrace]);
+  fs.writeFileSync(path.join(a.work, "comparison.txt"), compared.stdout);
   process.stdout.write(compared.stdout);
   process.stderr.write(compared.stderr);
   if (compared.status === 0) {
