@@ -5,22 +5,31 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
-cmake -S . -B build-win32 -G Ninja -DCMAKE_BUILD_TYPE=Release \
+build=${VELMO_WIN32_BUILD_DIR:-build-win32}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-i686.cmake" \
   -DVELMO_BUILD_TESTS=OFF -DVELMO_BUILD_BENCH=OFF -DVELMO_BUILD_CLI=OFF
-cmake --build build-win32 -j "$(nproc)"
+cmake --build "$build" -j "${VELMO_JOBS:-$(nproc)}"
 
 check_exports() {  # dll, expected-list file
   local dll=$1 expected=$2 actual
   actual=$(i686-w64-mingw32-objdump -p "$dll" |
-    awk '/\[Ordinal\/Name Pointer\] Table/ {t=1; next} t && /^\s*\[/ {print $NF} t && /^\s*$/ {t=0}' | sort)
-  if ! diff <(grep -v '^#' "$expected" | sort) <(echo "$actual"); then
+    awk '/\[Ordinal\/Name Pointer\] Table/ {t=1; next} t && /^[ \t]*\[/ {print $NF} t && /^[ \t]*$/ {t=0}' | sort)
+  if ! diff <(grep -v '^#' "$expected" | awk 'NF' | sort) <(echo "$actual"); then
     echo "export check failed for $dll (expected < > actual)" >&2
     return 1
   fi
   echo "exports of $(basename "$dll") OK ($(echo "$actual" | wc -l) names)"
+  # Fully static runtime: nothing but system DLLs may be imported.
+  local foreign
+  foreign=$(i686-w64-mingw32-objdump -p "$dll" | awk '/DLL Name:/ {print $3}' |
+    grep -Eiv '^(kernel32|user32|msvcrt|advapi32|ws2_32|shell32|ole32|gdi32)\.dll$' || true)
+  if [ -n "$foreign" ]; then
+    echo "$(basename "$dll") imports non-system DLLs: $foreign" >&2
+    return 1
+  fi
 }
-check_exports build-win32/bin/Velmocode.dll interface/exports.txt
-if [ -f build-win32/bin/epanet2.dll ]; then
-  check_exports build-win32/bin/epanet2.dll toolkit/api/exports.txt
+check_exports "$build/bin/Velmocode.dll" interface/exports.txt
+if [ -f "$build/bin/epanet2.dll" ]; then
+  check_exports "$build/bin/epanet2.dll" toolkit/api/exports.txt
 fi
