@@ -11,7 +11,11 @@ if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
 mapfile -t wanted < <(grep -v '^\s*#' "$here/scripts/packages.txt" | awk 'NF {print $1}')
 missing=()
 for p in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" && continue
+  # A command of the same name already on PATH counts as installed: e.g. npm
+  # comes inside NodeSource's nodejs, which conflicts with Debian's npm.
+  command -v "$p" >/dev/null 2>&1 && continue
+  missing+=("$p")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
   $sudo_cmd apt-get update -qq
