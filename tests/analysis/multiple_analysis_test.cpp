@@ -38,6 +38,9 @@ struct MultipleCall {
   int numRandom = 2;
   int maxMag = 0;
   float limPressure = 30.0f;
+  float limContam = 0.5f;
+  float demIncrease = 50.0f;
+  int contamRate = 100;
 };
 
 // One call with the fake network, hours 6, failure from hour 1 for 3 hours.
@@ -53,8 +56,8 @@ struct MultipleRun {
     velmo::setProgressRedirect(progress);
     result = Velmo_RunMultiple(call.seedMode, call.seed, 0, call.stressMode, call.analysisType,
                                FAKE_TOOLKIT_NETWORK, folder.c_str(), report.c_str(), 6,
-                               call.numRandom, call.limPressure, 1, 3, 0.5f, 50.0f, 100,
-                               call.maxMag);
+                               call.numRandom, call.limPressure, 1, 3, call.limContam,
+                               call.demIncrease, call.contamRate, call.maxMag);
     velmo::setProgressRedirect(nullptr);
     std::rewind(progress);
     int c;
@@ -208,6 +211,51 @@ TEST(RunMultiple, SeedReproducesTheResultsAndSeedModeZeroDrawsOn) {
   EXPECT_FALSE(fileExists(unseeded.folder + "/Seed.txt"));
   EXPECT_EQ(unseeded.file("Complete.txt"), "1");
 }
+
+// Analysis type 1 simulates what the single-mode analysis does, through the
+// same scenario step: with the same arguments (each of them mattering in
+// some stress mode) every per-run file is the same, and the status rows are
+// the single-mode rows with the carried-forward rows added.
+class SameAsSingle : public ::testing::TestWithParam<int> {};
+
+TEST_P(SameAsSingle, TypeOneRepeatsTheSingleAnalysis) {
+  const int stressMode = GetParam();
+  FakeToolkitScope fake;
+  MessageCapture messages;
+  MultipleCall call;
+  call.stressMode = stressMode;
+  call.analysisType = 1;
+  call.contamRate = 40;  // between limContam and demIncrease: a swap would show
+  const MultipleRun multiple(call);
+
+  const std::string single = makeTempFolder();
+  const std::string report = single + "/report.txt";
+  std::FILE* progress = std::tmpfile();
+  velmo::setProgressRedirect(progress);
+  EXPECT_EQ(Velmo_RunSingle(stressMode, 1, FAKE_TOOLKIT_NETWORK, single.c_str(), report.c_str(),
+                            6, call.limPressure, 1, 3, call.limContam, call.demIncrease,
+                            call.contamRate),
+            0);
+  velmo::setProgressRedirect(nullptr);
+  std::fclose(progress);
+  ASSERT_TRUE(messages.messages().empty());
+
+  for (const char* name : kComparedFiles) {
+    const std::string file = name;
+    if (file.rfind("FailureStatus_", 0) == 0 || file == "MaxMag.txt") continue;
+    EXPECT_EQ(multiple.file(name), readFile(single + "/" + name)) << name;
+  }
+  // Single: rows 0..N. Multiple: row 0, row 0 again, rows 1..N, carried rows.
+  std::vector<std::string> singleRuns = readLines(single + "/FailureStatus_RunsSaved.txt");
+  std::vector<std::string> multipleRuns =
+      readLines(multiple.folder + "/FailureStatus_RunsSaved.txt");
+  ASSERT_GT(multipleRuns.size(), singleRuns.size() + 1);
+  multipleRuns.erase(multipleRuns.begin() + 1);
+  multipleRuns.resize(singleRuns.size());
+  EXPECT_EQ(multipleRuns, singleRuns);
+}
+
+INSTANTIATE_TEST_SUITE_P(StressModes, SameAsSingle, ::testing::Values(1, 2, 3, 4));
 
 struct RejectCase {
   const char* name;
