@@ -1,6 +1,8 @@
 // Bounded message formatting and the one stress-mode rule.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 #include <string>
 
@@ -27,6 +29,8 @@ struct StressModeCase {
   int mode;
   bool valid;
 };
+
+void PrintTo(const StressModeCase& c, std::ostream* os) { *os << "stress mode " << c.mode; }
 
 class StressModeRule : public testing::TestWithParam<StressModeCase> {};
 

@@ -2,6 +2,8 @@
 // a path that does not fit is never cut and used.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -34,6 +36,8 @@ struct PathCase {
   std::size_t folderLength;
   bool fits;
 };
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << "folder of " << c.folderLength << " characters"; }
 
 class ResultPathLength : public testing::TestWithParam<PathCase> {};
 

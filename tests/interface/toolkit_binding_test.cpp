@@ -3,6 +3,8 @@
 // library that does not load says so.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -150,6 +152,8 @@ std::vector<MissingCase> missingCases() {
     for (const std::string& name : setCases()[s].names) cases.push_back({s, name});
   return cases;
 }
+
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << setCases()[c.setIndex].label << " without " << c.name; }
 
 class MissingEntryPoint : public testing::TestWithParam<MissingCase> {};
 

@@ -2,6 +2,8 @@
 // their messages, and the calls made.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -94,6 +96,10 @@ struct CallCase {
   const char* message;
   int closeCalls;
 };
+
+void PrintTo(const CallCase& c, std::ostream* os) {
+  *os << c.function << " call " << c.nth << " returns " << c.code;
+}
 
 class TestRunToolkitFailure : public testing::TestWithParam<CallCase> {};
 

@@ -2,6 +2,8 @@
 // files, limits, unit conversion, and every failure with its message.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 
 #include <string>
@@ -150,6 +152,8 @@ struct UnitsCase {
   bool toPsi;
 };
 
+void PrintTo(const UnitsCase& c, std::ostream* os) { *os << "units code " << c.code; }
+
 class PreparationUnits : public PreparationPass, public testing::WithParamInterface<UnitsCase> {};
 
 TEST_P(PreparationUnits, FactorAndPressureUnit) {
@@ -206,6 +210,10 @@ struct LimitCase {
   int countCalls;       // ENgetcount calls made
 };
 
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << "node limit " << c.nodeLimit << ", link limit " << c.linkLimit;
+}
+
 class PreparationLimits : public PreparationPass, public testing::WithParamInterface<LimitCase> {};
 
 TEST_P(PreparationLimits, CountAgainstLimit) {
@@ -242,6 +250,10 @@ struct FailureCase {
   int closeCalls;
   const char* lastFileWritten;  // nullptr: none
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.function << " call " << c.nth << " returns " << c.code;
+}
 
 class PreparationFailure : public PreparationPass, public testing::WithParamInterface<FailureCase> {};
 
