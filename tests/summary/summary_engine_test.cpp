@@ -1,0 +1,64 @@
+// Both analyses of Net3 on our engine, each followed by Velmo_ExtractSummary:
+// the summary of a real result folder has its rows and lines, and its row of
+// magnitude 0 is run 0.
+#include <cstdio>
+#include <string>
+
+#include "interface/platform.h"
+#include "interface/velmocode.h"
+#include "tests/summary/summary_pipeline_check.h"
+
+namespace {
+
+using velmo::testing::checkSummaryOfAnalysis;
+using velmo::testing::MessageCapture;
+using velmo::testing::readLines;
+using velmo::testing::scratchFolder;
+
+class SummaryOnEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    velmo::setToolkitPathOverride(VELMO_ENGINE_LIBRARY);
+    progress = std::tmpfile();
+    velmo::setProgressRedirect(progress);
+  }
+  void TearDown() override {
+    velmo::setProgressRedirect(nullptr);
+    if (progress) std::fclose(progress);
+    velmo::setToolkitPathOverride(nullptr);
+  }
+  void expectNoMessages() {
+    for (const velmo::testing::Message& m : capture.messages) ADD_FAILURE() << m.caption << ": " << m.text;
+  }
+  int pipes(const std::filesystem::path& folder) { return std::stoi(readLines(folder / "NumPipes.txt").at(0)); }
+
+  const std::string network = std::string(VELMO_NETWORKS_DIR) + "/Net3.inp";
+  std::FILE* progress = nullptr;
+  MessageCapture capture;
+};
+
+TEST_F(SummaryOnEngine, Net3SingleModePipeFailure) {
+  const auto folder = scratchFolder("");
+  const std::string report = (folder / "report.txt").string();
+  // "MaxMag.txt" 1 as the front end saves it for a single-mode analysis.
+  ASSERT_EQ(Velmo_SaveInputs(1, 1, 0, 0.0f, 20.0f, 0, 0.0f, 4, 2, 1, 1, 0, folder.c_str(), 0, 12, "Net3", "Single",
+                             1),
+            0);
+  // 12 hours, pipes closed from hour 2 for 4 hours; 20 m required pressure.
+  Velmo_RunSingle(1, 1, network.c_str(), folder.c_str(), report.c_str(), 12, 20.0f, 2, 4, 0.0f, 0.0f, 0);
+  EXPECT_EQ(Velmo_ExtractSummary("Net3 single", folder.c_str(), 1, 0), 0);
+  expectNoMessages();
+  checkSummaryOfAnalysis(folder, pipes(folder), 1, "FailureStatus_pipes.txt");
+}
+
+TEST_F(SummaryOnEngine, Net3MultipleFailureToMagnitudeTwo) {
+  const auto folder = scratchFolder("");
+  const std::string report = (folder / "report.txt").string();
+  Velmo_RunMultiple(1, 1, 0, 1, 3, network.c_str(), folder.c_str(), report.c_str(), 12, 3, 20.0f, 2, 4, 0.0f, 0.0f,
+                    0, 2);
+  EXPECT_EQ(Velmo_ExtractSummary("Net3 multiple", folder.c_str(), 1, 3), 0);
+  expectNoMessages();
+  checkSummaryOfAnalysis(folder, pipes(folder), 2, "FailureStatus_pipes.txt");
+}
+
+}  // namespace
