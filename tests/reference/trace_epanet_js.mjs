@@ -68,7 +68,8 @@ class TraceWriter {
 
 function valuesLine(label, count, get) {
   const v = new Array(count);
-  for (let i = 0; i < count; i++) v[i] = String(get(i + 1));
+  const what = label === "flow" ? "getlinkvalue" : "getnodevalue";
+  call(what, () => { for (let i = 0; i < count; i++) v[i] = String(get(i + 1)); });
   return count ? `${label} ${v.join(" ")}` : label;
 }
 
