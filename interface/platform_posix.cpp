@@ -2,6 +2,7 @@
 // Windows file name "epanet2.dll" stands for libepanet2.so), standard error
 // for messages, the process's own standard output for progress.
 #include <dlfcn.h>
+#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -35,7 +36,11 @@ std::string posixFileName(const char* fileName) {
 std::string ownFolder() {
   Dl_info info{};
   std::string file;
-  if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) && info.dli_fname && info.dli_fname[0]) {
+  // For code in the program itself the loader reports argv[0], which may be
+  // relative to a working folder since left, or a bare name found on PATH:
+  // the kernel's link to the program is the reliable answer then.
+  if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) && info.dli_fname && info.dli_fname[0] &&
+      std::strcmp(info.dli_fname, program_invocation_name) != 0) {
     if (info.dli_fname[0] == '/') {
       file = info.dli_fname;
     } else {

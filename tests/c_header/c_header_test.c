@@ -1,5 +1,7 @@
 /* The public header compiles as plain C, and the shared library's exports
-   are callable from C: Velmo_SaveInputs writes a run-parameter file. */
+   are callable from C: Velmo_SaveInputs writes a run-parameter file; given a
+   network file, Velmo_TestRun finds the engine beside the library and
+   passes. */
 #include "interface/velmocode.h"
 
 #include <stdio.h>
@@ -17,7 +19,7 @@ int main(int argc, char** argv) {
   FILE* f;
   size_t n;
   if (argc < 2) {
-    fprintf(stderr, "usage: c_header_test <folder>\n");
+    fprintf(stderr, "usage: c_header_test <folder> [network file]\n");
     return 2;
   }
   if (testRun == NULL) return 1;
@@ -37,6 +39,13 @@ int main(int argc, char** argv) {
   if (strcmp(content, "1.5000\n") != 0) {
     fprintf(stderr, "unexpected content: %s\n", content);
     return 1;
+  }
+  if (argc > 2) {
+    snprintf(path, sizeof path, "%s/report.txt", argv[1]);
+    if (testRun(argv[2], NULL, path) != 0) {
+      fprintf(stderr, "Velmo_TestRun did not pass on %s\n", argv[2]);
+      return 1;
+    }
   }
   return 0;
 }
