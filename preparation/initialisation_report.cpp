@@ -100,7 +100,7 @@ bool estimateAnalysis(const ToolkitBinding& toolkit, int writeInventory, int str
   if (stressMode == 2 && inventory.pumpCount == 0) {
     showMessage("No pumps found in input file - please select an alternative system failure mode", kCaptionError);
   }
-  if (analysisType == 3 && n < maxMag) {
+  if (analysisType == 3 && n < maxMag && elementWords(stressMode) != nullptr) {
     showFormatted(kMessageSize, kCaptionWarning,
                   "System only contains %i %s: Maximum system\nfailure magnitude will be reduced from %i to %i.", n,
                   elementWords(stressMode), maxMag, n);
