@@ -155,8 +155,7 @@ void drawFigure(cairo_t* cr, const ResponseCurve& curve, const PlotLabels& label
   Panel panels[3];
   panels[0].heading = "Volume of " + what;
   panels[0].yLabel = "Volume (L)";
-  panels[1].heading = "Fraction of " + (quality ? std::string("supply contaminated")
-                                                 : std::string("demand affected"));
+  panels[1].heading = "Fraction of " + what;
   panels[1].yLabel = "Largest fraction in a period";
   panels[2].heading = quality ? "Contamination duration" : "Pressure failure duration";
   panels[2].yLabel = "Duration (h)";

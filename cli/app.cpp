@@ -1,0 +1,114 @@
+// The velmo command line: its commands and options, parsed with CLI11.
+// `velmo analyse net.inp --out results` runs a whole analysis; one
+// subcommand per library function serves scripts that want one step.
+#include "cli/app.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "interface/platform.h"
+
+#ifndef VELMO_VERSION
+#define VELMO_VERSION "0.0.0"
+#endif
+
+namespace velmo::cli {
+
+int runVelmo(int argc, const char* const* argv) {
+  CLI::App app{"velmo: stress-test the resilience of a water distribution network"};
+  app.set_version_flag("--version", std::string("velmo ") + VELMO_VERSION);
+  app.require_subcommand(1);
+  std::string toolkit;
+  app.add_option("--toolkit", toolkit,
+                 "EPANET 2 toolkit library to run on instead of the bundled engine "
+                 "(e.g. a real libepanet2.so)")
+      ->check(CLI::ExistingFile);
+
+  AnalysisParameters p;
+  int writeInventory = 0;
+
+  CLI::App* analyse = app.add_subcommand(
+      "analyse", "Run a whole analysis: installation test, inputs, inventory, estimate, "
+                 "analysis, summary, tables and plots");
+  addNetworkOptions(*analyse, p);
+  addStressOptions(*analyse, p);
+  addWindowOptions(*analyse, p);
+  addSearchOptions(*analyse, p);
+  addLimitOptions(*analyse, p);
+  analyse->add_flag("-v,--verbose", p.verbose, "Show the library's progress lines as they come");
+  analyse->add_flag("--no-plots", p.noPlots, "Do not draw the response-curve plots");
+
+  CLI::App* testRun = app.add_subcommand("test-run", "Check that the toolkit loads and the network runs");
+  testRun->add_option("network", p.network, "Network model (.inp)")->required()->check(CLI::ExistingFile);
+  testRun->add_option("--report", p.report, "Report file of the toolkit")->required();
+
+  CLI::App* saveInputs = app.add_subcommand("save-inputs", "Write the run-parameter files");
+  saveInputs->add_option("-o,--out", p.out, "Results folder")->required();
+  saveInputs->add_option("--duration", p.duration, "Simulation duration, hours")->capture_default_str();
+  addStressOptions(*saveInputs, p);
+  addWindowOptions(*saveInputs, p);
+  addSearchOptions(*saveInputs, p);
+
+  CLI::App* initialise = app.add_subcommand(
+      "initialise", "Write the inventory files, or show the estimate of the work");
+  addNetworkOptions(*initialise, p);
+  addStressOptions(*initialise, p);
+  addSearchOptions(*initialise, p);
+  addLimitOptions(*initialise, p);
+  initialise->add_flag("--write-inventory", writeInventory,
+                       "Write the inventory files instead of showing the estimate");
+
+  CLI::App* single = app.add_subcommand("run-single", "Run every single-element failure");
+  addNetworkOptions(*single, p);
+  addStressOptions(*single, p);
+  addWindowOptions(*single, p);
+  single->add_flag("-v,--verbose", p.verbose, "Show the library's progress lines as they come");
+
+  CLI::App* multiple = app.add_subcommand("run-multiple", "Run the multiple-failure analysis");
+  addNetworkOptions(*multiple, p);
+  addStressOptions(*multiple, p);
+  addWindowOptions(*multiple, p);
+  addSearchOptions(*multiple, p);
+  multiple->add_flag("-v,--verbose", p.verbose, "Show the library's progress lines as they come");
+
+  CLI::App* summary = app.add_subcommand(
+      "summary", "Write the response curves and status files of a results folder");
+  summary->add_option("-o,--out", p.out, "Results folder")->required()->check(CLI::ExistingDirectory);
+  summary->add_option("-s,--stress", p.stress, "Stress mode of the analysis")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"pipe", "pump", "demand", "contaminant"}));
+  summary->add_option("-r,--random", p.numRandom, "Random combinations per magnitude of the analysis")
+      ->capture_default_str()
+      ->check(CLI::NonNegativeNumber);
+  summary->add_option("-t,--title", p.title, "Run title")->required();
+  summary->add_flag("--no-plots", p.noPlots, "Do not draw the response-curve plots");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return kExitUsage;
+  }
+
+  if (!toolkit.empty()) velmo::setToolkitPathOverride(toolkit.c_str());
+
+  Session session;
+  attachMessages(session);
+  int code = kExitUsage;
+  if (*analyse) code = runAnalyse(p, session);
+  else if (*testRun) code = runTestRun(p, session);
+  else if (*saveInputs) code = runSaveInputs(p, session);
+  else if (*initialise) code = runInitialise(p, session, writeInventory);
+  else if (*single) code = runSingle(p, session);
+  else if (*multiple) code = runMultiple(p, session);
+  else if (*summary) code = runSummary(p, session);
+  detachMessages();
+  velmo::setToolkitPathOverride(nullptr);
+  return code;
+}
+
+}  // namespace velmo::cli
