@@ -56,6 +56,10 @@ int simulate(const ToolkitBinding& tk, const char* networkFile, const char* repo
 }  // namespace
 
 int runInstallationTest(const char* networkFile, const char* reportFile) {
+  // A missing text reaches the toolkit as an empty name (which it cannot
+  // open), never as a null pointer.
+  if (!networkFile) networkFile = "";
+  if (!reportFile) reportFile = "";
   ToolkitBinding toolkit;
   if (bindToolkit(toolkit, ToolkitSet::Analysis, false) != BindResult::Bound) return kTestRunLoadFailed;
   const int result = simulate(toolkit, networkFile, reportFile);

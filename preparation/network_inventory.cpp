@@ -70,6 +70,9 @@ bool prepareNetwork(const ToolkitBinding& toolkit, const char* networkFile, cons
                     const char* resultsFolder, int simDuration, bool writeFiles,
                     const InventoryLimits* limits, float& limPressure, NetworkInventory& inventory) {
   inventory = NetworkInventory{};
+  // A missing text reaches the toolkit as an empty name, never as null.
+  if (!networkFile) networkFile = "";
+  if (!reportFile) reportFile = "";
   auto closeAndFail = [&]() {
     toolkit.ENclose();
     return false;

@@ -134,6 +134,15 @@ TEST(TestRun, UnreadableNetworkFileGivesTheToolkitCode) {
   EXPECT_EQ(FakeToolkit_callCount("ENclose"), 0);
 }
 
+TEST(TestRun, NullTextsReachTheToolkitAsEmptyNames) {
+  FakeToolkitScope fake;
+  MessageCapture capture;
+  EXPECT_EQ(Velmo_TestRun(nullptr, nullptr, nullptr), 2);
+  ASSERT_EQ(capture.messages().size(), 1u);
+  EXPECT_EQ(capture.messages()[0], (Message{"Error", "Error 302 in ENopen."}));
+  EXPECT_STREQ(FakeToolkit_logEntry(0), "ENopen(\"\",\"\",\"\")");
+}
+
 TEST(TestRun, StepResultsAreNotTestedAndAFailedStepEndsTheLoop) {
   FakeToolkitScope fake;
   MessageCapture capture;
