@@ -19,6 +19,7 @@ struct Project {
   Network network;
   HydraulicState hydraulics;
   std::shared_ptr<QualityState> quality;
+  bool qualityOpen = false;     // ENopenQ succeeded and ENcloseQ not yet called
 
   std::string inputPath, reportPath, outputPath;
   std::FILE* report = nullptr;  // report file, created by ENopen

@@ -161,7 +161,7 @@ struct RulePremise {
   RuleRelation relation = RuleRelation::Eq;
   LinkStatus status = LinkStatus::Open;  // for status comparisons
   bool comparesStatus = false;
-  double value = 0.0;          // internal units
+  double value = 0.0;          // internal units; times, fill and drain times in seconds
 };
 
 struct RuleAction {
@@ -210,6 +210,11 @@ struct Options {
   double qualityTolerance = 0.01;
   bool messages = true;            // [REPORT] MESSAGES
   bool statusReport = false;       // [REPORT] STATUS YES/FULL
+  // [ENERGY] global values (pumps may override price, pattern, efficiency)
+  double energyPrice = 0.0;        // per kWh
+  int energyPricePattern = 0;      // 1-based
+  double pumpEfficiency = 75.0;    // percent
+  double demandCharge = 0.0;
 };
 
 struct Times {

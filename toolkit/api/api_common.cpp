@@ -1,0 +1,54 @@
+// Shared helpers of the exported toolkit functions.
+#include "toolkit/api/api_common.h"
+
+#include "toolkit/hydraulics/hydraulics.h"
+
+namespace engine {
+
+Project& defaultProject() {
+  static Project project;
+  return project;
+}
+
+bool validNewId(const char* id) {
+  if (!id) return false;
+  size_t n = std::strlen(id);
+  if (n == 0 || n > TK_MAX_ID) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (id[i] == ' ' || id[i] == '\t' || id[i] == '"' || id[i] == ';' || id[i] == '\n' || id[i] == '\r') return false;
+  return true;
+}
+
+double settingToUser(const Project& p, int link, double internal) {
+  const UnitFactors f = factors(p);
+  switch (p.network.links[link].type) {
+    case LinkType::Prv:
+    case LinkType::Psv:
+    case LinkType::Pbv: return internal * f.pressure;
+    case LinkType::Fcv: return internal * f.flow;
+    case LinkType::CvPipe:
+    case LinkType::Pipe:
+      return p.network.options.headloss == HeadlossFormula::DarcyWeisbach ? internal * 1000.0 * f.length : internal;
+    default: return internal;
+  }
+}
+
+double settingFromUser(const Project& p, int link, double user) {
+  const UnitFactors f = factors(p);
+  switch (p.network.links[link].type) {
+    case LinkType::Prv:
+    case LinkType::Psv:
+    case LinkType::Pbv: return user / f.pressure;
+    case LinkType::Fcv: return user / f.flow;
+    case LinkType::CvPipe:
+    case LinkType::Pipe:
+      return p.network.options.headloss == HeadlossFormula::DarcyWeisbach ? user / (1000.0 * f.length) : user;
+    default: return user;
+  }
+}
+
+void notifyModelChange(Project& p) {
+  if (p.hydraulics.open) networkChanged(p);
+}
+
+}  // namespace engine

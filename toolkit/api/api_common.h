@@ -1,0 +1,53 @@
+// Shared helpers of the exported toolkit functions: the default project,
+// the checks every export makes first, and conversion at the boundary.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "toolkit/include/toolkit_api.h"
+#include "toolkit/network/units.h"
+#include "toolkit/project.h"
+#include "toolkit/report/error_table.h"
+
+namespace engine {
+
+inline Project& api() { return defaultProject(); }
+
+inline UnitFactors factors(const Project& p) { return unitFactors(p.network.options); }
+
+inline int nodeCount(const Project& p) { return static_cast<int>(p.network.nodes.size()); }
+inline int linkCount(const Project& p) { return static_cast<int>(p.network.links.size()); }
+inline bool validNode(const Project& p, int index) { return index >= 1 && index <= nodeCount(p); }
+inline bool validLink(const Project& p, int index) { return index >= 1 && index <= linkCount(p); }
+inline bool validPattern(const Project& p, int index) {
+  return index >= 1 && index <= static_cast<int>(p.network.patterns.size());
+}
+inline bool validCurve(const Project& p, int index) {
+  return index >= 1 && index <= static_cast<int>(p.network.curves.size());
+}
+
+// Value i of a solver vector, 0 before the solver has filled it.
+inline double stateAt(const std::vector<double>& v, int i) {
+  return i >= 0 && i < static_cast<int>(v.size()) ? v[i] : 0.0;
+}
+
+// Copies an ID into a caller's buffer of TK_MAX_ID + 1 characters.
+inline void copyId(const std::string& id, char* out) {
+  size_t n = id.size() < TK_MAX_ID ? id.size() : TK_MAX_ID;
+  std::memcpy(out, id.data(), n);
+  out[n] = '\0';
+}
+
+// A valid new ID: 1 to 31 characters, no blanks, quotes or semicolons.
+bool validNewId(const char* id);
+
+// Valve and pump settings between user and internal units.
+double settingToUser(const Project& p, int link, double internal);
+double settingFromUser(const Project& p, int link, double user);
+
+// Tells the open hydraulic solver that the model changed.
+void notifyModelChange(Project& p);
+
+}  // namespace engine

@@ -1,0 +1,91 @@
+// Exported toolkit functions for simple controls. Levels and settings are
+// in user units at the boundary (tank levels in length units, junction
+// levels as pressures, valve settings in pressure or flow units).
+#include <cmath>
+
+#include "toolkit/api/api_common.h"
+
+using namespace engine;
+
+TOOLKIT_API ENgetcontrol(int index, int* type, int* linkIndex, float* setting, int* nodeIndex, float* level) {
+  Project& p = api();
+  if (!type || !linkIndex || !setting || !nodeIndex || !level) return kErrNumber;
+  *type = *linkIndex = *nodeIndex = 0;
+  *setting = *level = 0.0f;
+  if (!p.open) return kErrNoNetwork;
+  const Network& net = p.network;
+  if (index < 1 || index > static_cast<int>(net.controls.size())) return kErrNoControl;
+  const Control& c = net.controls[index - 1];
+  const UnitFactors f = factors(p);
+  *type = static_cast<int>(c.type);
+  *linkIndex = c.enabled ? c.link + 1 : 0;
+  double s = c.hasSetting ? settingToUser(p, c.link, c.setting) : (c.status == LinkStatus::Closed ? 0.0 : 1.0);
+  const LinkType lt = net.links[c.link].type;
+  if (c.hasSetting && (lt == LinkType::Pipe || lt == LinkType::CvPipe)) s = c.setting;
+  *setting = static_cast<float>(s);
+  if (c.node >= 0 && (c.type == ControlType::LowLevel || c.type == ControlType::HighLevel)) {
+    const Node& node = net.nodes[c.node];
+    double factor = node.type == NodeType::Junction ? f.pressure : f.length;
+    *nodeIndex = c.node + 1;
+    *level = static_cast<float>((c.gradeFt - node.elevationFt) * factor);
+  } else {
+    *level = static_cast<float>(c.timeSec);
+  }
+  return 0;
+}
+
+TOOLKIT_API ENsetcontrol(int index, int type, int linkIndex, float setting, int nodeIndex, float level) {
+  Project& p = api();
+  if (!p.open) return kErrNoNetwork;
+  Network& net = p.network;
+  if (index < 1 || index > static_cast<int>(net.controls.size())) return kErrNoControl;
+  if (type < EN_LOWLEVEL || type > EN_TIMEOFDAY) return kErrParameter;
+  Control& c = net.controls[index - 1];
+  // Link 0 switches the control off.
+  if (linkIndex == 0) {
+    c.enabled = false;
+    notifyModelChange(p);
+    return 0;
+  }
+  if (!validLink(p, linkIndex)) return kErrUndefLink;
+  const LinkType lt = net.links[linkIndex - 1].type;
+  if (lt == LinkType::CvPipe) return kErrControlCv;
+  if (!std::isfinite(setting) || !std::isfinite(level)) return kErrNumber;
+  if (setting < 0.0f && (lt == LinkType::Pump || lt == LinkType::Pipe)) return kErrNumber;
+  const bool levelControl = type == EN_LOWLEVEL || type == EN_HILEVEL;
+  if (levelControl && !validNode(p, nodeIndex)) return kErrUndefNode;
+  if (!levelControl && level < 0.0f) return kErrNumber;
+
+  Control n;
+  n.type = static_cast<ControlType>(type);
+  n.link = linkIndex - 1;
+  switch (lt) {
+    case LinkType::Pipe:
+    case LinkType::Gpv:
+      n.hasSetting = false;
+      n.status = setting == 0.0f ? LinkStatus::Closed : LinkStatus::Open;
+      break;
+    case LinkType::Pump:
+      n.hasSetting = true;
+      n.setting = setting;
+      n.status = setting == 0.0f ? LinkStatus::Closed : LinkStatus::Open;
+      break;
+    default:
+      n.hasSetting = true;
+      n.setting = settingFromUser(p, n.link, setting);
+      n.status = LinkStatus::Active;
+      break;
+  }
+  if (levelControl) {
+    const Node& node = net.nodes[nodeIndex - 1];
+    const UnitFactors f = factors(p);
+    n.node = nodeIndex - 1;
+    n.gradeFt = node.elevationFt + level / (node.type == NodeType::Junction ? f.pressure : f.length);
+  } else {
+    n.timeSec = static_cast<long>(std::lround(level));
+    if (n.type == ControlType::TimeOfDay) n.timeSec %= 86400;
+  }
+  c = n;
+  notifyModelChange(p);
+  return 0;
+}

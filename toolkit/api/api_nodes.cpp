@@ -1,0 +1,331 @@
+// Exported toolkit functions on nodes: IDs, types, properties and demand
+// categories. Values cross the boundary in the network's user units.
+#include <cmath>
+
+#include "toolkit/api/api_common.h"
+#include "toolkit/network/curves.h"
+#include "toolkit/quality/quality.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double nodeValue(const Project& p, int i, int property, int& error) {
+  const Network& net = p.network;
+  const Node& node = net.nodes[i];
+  const UnitFactors f = factors(p);
+  const HydraulicState& h = p.hydraulics;
+  const Tank* tank = node.tank >= 0 ? &net.tanks[node.tank] : nullptr;
+  const bool isTank = tank && !tank->isReservoir;
+  error = 0;
+  switch (property) {
+    case EN_ELEVATION: return node.elevationFt * f.length;
+    case EN_BASEDEMAND: return node.demands.empty() ? 0.0 : node.demands.front().baseCfs * f.flow;
+    case EN_PATTERN:
+      if (tank) return tank->isReservoir ? tank->headPattern : 0.0;
+      return node.demands.empty() ? 0.0 : node.demands.front().pattern;
+    case EN_EMITTER:
+      if (node.emitterCoeff <= 0.0) return 0.0;
+      return node.emitterCoeff * f.flow / std::pow(f.pressure, net.options.emitterExponent);
+    case EN_INITQUAL: return node.initialQuality;
+    case EN_SOURCEQUAL: return node.source.present ? node.source.strength : 0.0;
+    case EN_SOURCEPAT: return node.source.present ? node.source.pattern : 0.0;
+    case EN_SOURCETYPE:
+      if (!node.source.present) { error = kErrNoSource; return 0.0; }
+      return static_cast<int>(node.source.type);
+    case EN_TANKLEVEL: return tank ? (tank->initialHeadFt - node.elevationFt) * f.length : 0.0;
+    case EN_DEMAND: return stateAt(h.demand, i) * f.flow;
+    case EN_HEAD: return stateAt(h.head, i) * f.length;
+    case EN_PRESSURE: return (stateAt(h.head, i) - node.elevationFt) * f.pressure;
+    case EN_QUALITY: return nodeQuality(p, i);
+    case EN_SOURCEMASS: return 0.0;
+    case EN_INITVOLUME: return isTank ? tank->initialVolumeFt3 * f.volume : 0.0;
+    case EN_MIXMODEL: return isTank ? static_cast<int>(tank->mixModel) : 0.0;
+    case EN_MIXZONEVOL: return isTank ? tank->mixFraction * tank->maxVolumeFt3 * f.volume : 0.0;
+    case EN_TANKDIAM: return isTank ? tank->diameterFt * f.length : 0.0;
+    case EN_MINVOLUME: return isTank ? tank->minVolumeFt3 * f.volume : 0.0;
+    case EN_VOLCURVE: return isTank ? tank->volumeCurve : 0.0;
+    case EN_MINLEVEL: return isTank ? (tank->minHeadFt - node.elevationFt) * f.length : 0.0;
+    case EN_MAXLEVEL: return isTank ? (tank->maxHeadFt - node.elevationFt) * f.length : 0.0;
+    case EN_MIXFRACTION: return isTank ? tank->mixFraction : 0.0;
+    case EN_TANK_KBULK: return isTank ? (tank->bulkCoeffSet ? tank->bulkCoeff : net.reactions.globalBulk) : 0.0;
+    case EN_TANKVOLUME:
+      if (!isTank) return 0.0;
+      if (node.tank < static_cast<int>(h.tankVolume.size())) return h.tankVolume[node.tank] * f.volume;
+      return tank->initialVolumeFt3 * f.volume;
+    case EN_MAXVOLUME: return isTank ? tank->maxVolumeFt3 * f.volume : 0.0;
+    case EN_CANOVERFLOW: return isTank && tank->canOverflow ? 1.0 : 0.0;
+    case EN_DEMANDDEFICIT:
+      if (tank) return 0.0;
+      return (stateAt(h.fullDemand, i) - stateAt(h.demand, i) + stateAt(h.emitterFlow, i)) * f.flow;
+    case EN_NODE_INCONTROL: {
+      for (const Control& c : net.controls)
+        if (c.node == i) return 1.0;
+      for (const Rule& r : net.rules)
+        for (const RulePremise& pr : r.premises)
+          if (pr.object == RuleObject::Node && pr.index == i) return 1.0;
+      return 0.0;
+    }
+    case EN_EMITTERFLOW: return stateAt(h.emitterFlow, i) * f.flow;
+    case EN_LEAKAGEFLOW: return 0.0;
+    case EN_DEMANDFLOW: return (stateAt(h.demand, i) - stateAt(h.emitterFlow, i)) * f.flow;
+    case EN_FULLDEMAND: return stateAt(h.fullDemand, i) * f.flow;
+    default: error = kErrParameter; return 0.0;
+  }
+}
+
+// Recomputes a tank's volumes after one of its levels or its shape changed.
+void refreshTankVolumes(Network& net, int tankIndex) {
+  Tank& t = net.tanks[tankIndex];
+  t.areaFt2 = kPi * t.diameterFt * t.diameterFt / 4.0;
+  if (t.volumeCurve > 0) {
+    t.minVolumeFt3 = tankVolumeAt(net, tankIndex, t.minHeadFt);
+    t.initialVolumeFt3 = tankVolumeAt(net, tankIndex, t.initialHeadFt);
+    t.maxVolumeFt3 = tankVolumeAt(net, tankIndex, t.maxHeadFt);
+  } else {
+    t.initialVolumeFt3 = t.minVolumeFt3 + t.areaFt2 * (t.initialHeadFt - t.minHeadFt);
+    t.maxVolumeFt3 = t.minVolumeFt3 + t.areaFt2 * (t.maxHeadFt - t.minHeadFt);
+  }
+}
+
+int setNodeValue(Project& p, int i, int property, double v) {
+  Network& net = p.network;
+  Node& node = net.nodes[i];
+  const UnitFactors f = factors(p);
+  Tank* tank = node.tank >= 0 ? &net.tanks[node.tank] : nullptr;
+  const bool isTank = tank && !tank->isReservoir;
+  const int patterns = static_cast<int>(net.patterns.size());
+  switch (property) {
+    case EN_ELEVATION: {
+      double shift = v / f.length - node.elevationFt;
+      node.elevationFt += shift;
+      if (tank) {
+        tank->initialHeadFt += shift;
+        tank->minHeadFt += shift;
+        tank->maxHeadFt += shift;
+      }
+      break;
+    }
+    case EN_BASEDEMAND:
+      if (tank) break;
+      if (node.demands.empty()) node.demands.push_back(Demand{0.0, 0, ""});
+      node.demands.front().baseCfs = v / f.flow;
+      break;
+    case EN_PATTERN: {
+      int pat = static_cast<int>(std::lround(v));
+      if (pat < 0 || pat > patterns) return kErrUndefPattern;
+      if (tank) {
+        if (tank->isReservoir) tank->headPattern = pat;
+        break;
+      }
+      if (node.demands.empty()) node.demands.push_back(Demand{0.0, 0, ""});
+      node.demands.front().pattern = pat;
+      break;
+    }
+    case EN_EMITTER:
+      if (v < 0.0) return kErrNodeValue;
+      if (tank) break;
+      node.emitterCoeff = v > 0.0 ? v / f.flow * std::pow(f.pressure, net.options.emitterExponent) : 0.0;
+      break;
+    case EN_INITQUAL:
+      if (v < 0.0) return kErrNodeValue;
+      node.initialQuality = v;
+      break;
+    case EN_SOURCEQUAL:
+      if (v < 0.0) return kErrNodeValue;
+      node.source.present = true;
+      node.source.strength = v;
+      break;
+    case EN_SOURCEPAT: {
+      int pat = static_cast<int>(std::lround(v));
+      if (pat < 0 || pat > patterns) return kErrUndefPattern;
+      node.source.present = true;
+      node.source.pattern = pat;
+      break;
+    }
+    case EN_SOURCETYPE: {
+      int type = static_cast<int>(std::lround(v));
+      if (type < 0 || type > 3) return kErrParameter;
+      node.source.present = true;
+      node.source.type = static_cast<SourceType>(type);
+      break;
+    }
+    case EN_TANKLEVEL:
+      if (!tank) return kErrParameter;
+      if (tank->isReservoir) {
+        node.elevationFt = tank->initialHeadFt = tank->minHeadFt = tank->maxHeadFt = v / f.length;
+      } else {
+        double head = node.elevationFt + v / f.length;
+        if (head < tank->minHeadFt || head > tank->maxHeadFt) return kErrNodeValue;
+        tank->initialHeadFt = head;
+        refreshTankVolumes(net, node.tank);
+      }
+      break;
+    case EN_TANKDIAM:
+      if (!isTank) return kErrParameter;
+      if (v <= 0.0) return kErrNodeValue;
+      tank->diameterFt = v / f.length;
+      if (tank->volumeCurve == 0) {
+        tank->areaFt2 = kPi * tank->diameterFt * tank->diameterFt / 4.0;
+        tank->minVolumeFt3 = tank->areaFt2 * (tank->minHeadFt - node.elevationFt);
+      }
+      refreshTankVolumes(net, node.tank);
+      break;
+    case EN_MINVOLUME:
+      if (!isTank) return kErrParameter;
+      if (v < 0.0) return kErrNodeValue;
+      tank->minVolumeFt3 = v / f.volume;
+      refreshTankVolumes(net, node.tank);
+      break;
+    case EN_MINLEVEL:
+    case EN_MAXLEVEL: {
+      if (!isTank) return kErrParameter;
+      double head = node.elevationFt + v / f.length;
+      if (property == EN_MINLEVEL) {
+        if (v < 0.0 || head > tank->maxHeadFt || head > tank->initialHeadFt) return kErrNodeValue;
+        if (tank->volumeCurve == 0) tank->minVolumeFt3 += tank->areaFt2 * (head - tank->minHeadFt);
+        tank->minHeadFt = head;
+      } else {
+        if (head < tank->minHeadFt || head < tank->initialHeadFt) return kErrNodeValue;
+        tank->maxHeadFt = head;
+      }
+      refreshTankVolumes(net, node.tank);
+      break;
+    }
+    case EN_MIXMODEL: {
+      int model = static_cast<int>(std::lround(v));
+      if (!isTank) return kErrParameter;
+      if (model < 0 || model > 3) return kErrParameter;
+      tank->mixModel = static_cast<MixModel>(model);
+      break;
+    }
+    case EN_MIXFRACTION:
+      if (!isTank) return kErrParameter;
+      if (v < 0.0 || v > 1.0) return kErrNodeValue;
+      tank->mixFraction = v;
+      break;
+    case EN_TANK_KBULK:
+      if (!isTank) return kErrParameter;
+      tank->bulkCoeff = v;
+      tank->bulkCoeffSet = true;
+      break;
+    case EN_CANOVERFLOW:
+      if (!isTank) return kErrParameter;
+      tank->canOverflow = v != 0.0;
+      break;
+    default:
+      return kErrParameter;  // computed results cannot be set
+  }
+  notifyModelChange(p);
+  return 0;
+}
+
+}  // namespace
+
+TOOLKIT_API ENgetnodeindex(const char* id, int* index) {
+  Project& p = api();
+  if (!index) return kErrNumber;
+  *index = 0;
+  if (!p.open) return kErrNoNetwork;
+  auto it = p.network.nodeIndex.find(id ? id : "");
+  if (it == p.network.nodeIndex.end()) return kErrUndefNode;
+  *index = it->second + 1;
+  return 0;
+}
+
+TOOLKIT_API ENgetnodeid(int index, char* id) {
+  Project& p = api();
+  if (!id) return kErrNumber;
+  id[0] = '\0';
+  if (!p.open) return kErrNoNetwork;
+  if (!validNode(p, index)) return kErrUndefNode;
+  copyId(p.network.nodes[index - 1].id, id);
+  return 0;
+}
+
+TOOLKIT_API ENgetnodetype(int index, int* nodeType) {
+  Project& p = api();
+  if (!nodeType) return kErrNumber;
+  *nodeType = 0;
+  if (!p.open) return kErrNoNetwork;
+  if (!validNode(p, index)) return kErrUndefNode;
+  *nodeType = static_cast<int>(p.network.nodes[index - 1].type);
+  return 0;
+}
+
+TOOLKIT_API ENgetnodevalue(int index, int property, float* value) {
+  Project& p = api();
+  if (!value) return kErrNumber;
+  *value = 0.0f;
+  if (!p.open) return kErrNoNetwork;
+  if (!validNode(p, index)) return kErrUndefNode;
+  int error = 0;
+  double v = nodeValue(p, index - 1, property, error);
+  if (error) return error;
+  *value = static_cast<float>(v);
+  return 0;
+}
+
+TOOLKIT_API ENsetnodevalue(int index, int property, float value) {
+  Project& p = api();
+  if (!p.open) return kErrNoNetwork;
+  if (!validNode(p, index)) return kErrUndefNode;
+  if (!std::isfinite(value)) return kErrNumber;
+  return setNodeValue(p, index - 1, property, value);
+}
+
+TOOLKIT_API ENgetnumdemands(int nodeIndex, int* numDemands) {
+  Project& p = api();
+  if (!numDemands) return kErrNumber;
+  *numDemands = 0;
+  if (!p.open) return kErrNoNetwork;
+  if (!validNode(p, nodeIndex)) return kErrUndefNode;
+  *numDemands = static_cast<int>(p.network.nodes[nodeIndex - 1].demands.size());
+  return 0;
+}
+
+namespace {
+Demand* findDemand(Project& p, int nodeIndex, int demandIndex, int& error) {
+  error = 0;
+  if (!p.open) { error = kErrNoNetwork; return nullptr; }
+  if (!validNode(p, nodeIndex)) { error = kErrUndefNode; return nullptr; }
+  auto& demands = p.network.nodes[nodeIndex - 1].demands;
+  if (demandIndex < 1 || demandIndex > static_cast<int>(demands.size())) { error = kErrNoDemand; return nullptr; }
+  return &demands[demandIndex - 1];
+}
+}  // namespace
+
+TOOLKIT_API ENgetbasedemand(int nodeIndex, int demandIndex, float* baseDemand) {
+  Project& p = api();
+  if (!baseDemand) return kErrNumber;
+  *baseDemand = 0.0f;
+  int error = 0;
+  Demand* d = findDemand(p, nodeIndex, demandIndex, error);
+  if (!d) return error;
+  *baseDemand = static_cast<float>(d->baseCfs * factors(p).flow);
+  return 0;
+}
+
+TOOLKIT_API ENsetbasedemand(int nodeIndex, int demandIndex, float baseDemand) {
+  Project& p = api();
+  int error = 0;
+  Demand* d = findDemand(p, nodeIndex, demandIndex, error);
+  if (!d) return error;
+  if (!std::isfinite(baseDemand)) return kErrNumber;
+  d->baseCfs = baseDemand / factors(p).flow;
+  notifyModelChange(p);
+  return 0;
+}
+
+TOOLKIT_API ENgetdemandpattern(int nodeIndex, int demandIndex, int* patIndex) {
+  Project& p = api();
+  if (!patIndex) return kErrNumber;
+  *patIndex = 0;
+  int error = 0;
+  Demand* d = findDemand(p, nodeIndex, demandIndex, error);
+  if (!d) return error;
+  *patIndex = d->pattern;
+  return 0;
+}

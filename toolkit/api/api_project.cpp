@@ -1,0 +1,169 @@
+// Exported toolkit functions: project and files, counts, units, quality
+// type, error texts and the version.
+#include <cstdio>
+
+#include "toolkit/api/api_common.h"
+#include "toolkit/hydraulics/hydraulics.h"
+#include "toolkit/input/input_reader.h"
+#include "toolkit/quality/quality.h"
+#include "toolkit/report/report.h"
+
+using namespace engine;
+
+namespace {
+
+bool sameFile(const char* a, const char* b) { return a && b && *a && std::strcmp(a, b) == 0; }
+
+void resetProject(Project& p) {
+  if (p.qualityOpen) closeQuality(p);
+  p.qualityOpen = false;
+  if (p.hydraulics.open) closeHydraulics(p);
+  closeReport(p);
+  p.open = false;
+  p.network = Network();
+  p.hydraulics = HydraulicState();
+  p.quality.reset();
+  p.inputPath.clear();
+  p.reportPath.clear();
+  p.outputPath.clear();
+}
+
+}  // namespace
+
+TOOLKIT_API ENopen(const char* inpFile, const char* rptFile, const char* outFile) {
+  Project& p = api();
+  resetProject(p);
+  const char* inp = inpFile ? inpFile : "";
+  const char* rpt = rptFile ? rptFile : "";
+  const char* out = outFile ? outFile : "";
+  if (sameFile(inp, rpt) || sameFile(inp, out) || sameFile(rpt, out)) return kErrSameFiles;
+  if (std::FILE* f = std::fopen(inp, "rb")) {
+    std::fclose(f);
+  } else {
+    return kErrInputOpen;
+  }
+  if (int e = openReport(p, rpt)) return e;
+  p.inputPath = inp;
+  p.outputPath = out;
+  InputResult result = readInputFile(inp, p.network);
+  for (const std::string& line : result.reportLines) writeReportLine(p, line);
+  if (result.code) {
+    writeReportLine(p, reportMessage(result.code));
+    p.network = Network();
+    return result.code;
+  }
+  p.open = true;
+  return 0;
+}
+
+TOOLKIT_API ENclose(void) {
+  resetProject(api());
+  return 0;
+}
+
+TOOLKIT_API ENgetversion(int* version) {
+  if (!version) return kErrNumber;
+  *version = 20305;
+  return 0;
+}
+
+TOOLKIT_API ENgeterror(int errcode, char* errmsg, int maxLen) {
+  if (!errmsg || maxLen <= 0) return kErrNumber;
+  std::string text = errcode == 0 ? std::string() : apiMessage(errcode);
+  if (errcode != 0 && *errorText(errcode) == '\0') {
+    errmsg[0] = '\0';
+    return kErrParameter;
+  }
+  size_t n = text.size() < static_cast<size_t>(maxLen - 1) ? text.size() : static_cast<size_t>(maxLen - 1);
+  std::memcpy(errmsg, text.data(), n);
+  errmsg[n] = '\0';
+  return 0;
+}
+
+TOOLKIT_API ENwriteline(const char* line) {
+  Project& p = api();
+  if (!p.open) return kErrNoNetwork;
+  writeReportLine(p, line ? line : "");
+  return 0;
+}
+
+// The engine writes no results tables; the report holds the banner, input
+// errors, solver messages and the status log.
+TOOLKIT_API ENreport(void) {
+  Project& p = api();
+  if (!p.open) return kErrNoNetwork;
+  if (!p.hydraulics.saved) {
+    writeReportError(p, kErrNoResults);
+    return kErrNoResults;
+  }
+  return 0;
+}
+
+TOOLKIT_API ENgetcount(int code, int* count) {
+  Project& p = api();
+  if (!count) return kErrNumber;
+  *count = 0;
+  if (!p.open) return kErrNoNetwork;
+  const Network& n = p.network;
+  switch (code) {
+    case EN_NODECOUNT: *count = static_cast<int>(n.nodes.size()); break;
+    case EN_TANKCOUNT: *count = static_cast<int>(n.tanks.size()); break;
+    case EN_LINKCOUNT: *count = static_cast<int>(n.links.size()); break;
+    case EN_PATCOUNT: *count = static_cast<int>(n.patterns.size()); break;
+    case EN_CURVECOUNT: *count = static_cast<int>(n.curves.size()); break;
+    case EN_CONTROLCOUNT: *count = static_cast<int>(n.controls.size()); break;
+    case EN_RULECOUNT: *count = static_cast<int>(n.rules.size()); break;
+    default: return kErrParameter;
+  }
+  return 0;
+}
+
+TOOLKIT_API ENgetflowunits(int* units) {
+  Project& p = api();
+  if (!units) return kErrNumber;
+  *units = 0;
+  if (!p.open) return kErrNoNetwork;
+  *units = static_cast<int>(p.network.options.flowUnits);
+  return 0;
+}
+
+TOOLKIT_API ENgetqualtype(int* qualType, int* traceNode) {
+  Project& p = api();
+  if (!qualType || !traceNode) return kErrNumber;
+  *qualType = 0;
+  *traceNode = 0;
+  if (!p.open) return kErrNoNetwork;
+  const Options& o = p.network.options;
+  *qualType = static_cast<int>(o.qualityType);
+  if (o.qualityType == QualityType::Trace) *traceNode = o.traceNode + 1;
+  return 0;
+}
+
+TOOLKIT_API ENsetqualtype(int qualType, const char* chemName, const char* chemUnits, const char* traceNode) {
+  Project& p = api();
+  if (!p.open) return kErrNoNetwork;
+  if (p.qualityOpen) return kErrSolverActive;
+  if (qualType < EN_NONE || qualType > EN_TRACE) return kErrParameter;
+  Options& o = p.network.options;
+  int trace = -1;
+  if (qualType == EN_TRACE) {
+    auto it = p.network.nodeIndex.find(traceNode ? traceNode : "");
+    if (it == p.network.nodeIndex.end()) return kErrTraceNode;
+    trace = it->second;
+  }
+  o.qualityType = static_cast<QualityType>(qualType);
+  if (qualType == EN_CHEM) {
+    o.chemicalName = chemName ? chemName : "";
+    o.chemicalUnits = chemUnits ? chemUnits : "";
+    if (o.chemicalName.size() > TK_MAX_ID) o.chemicalName.resize(TK_MAX_ID);
+    if (o.chemicalUnits.size() > TK_MAX_ID) o.chemicalUnits.resize(TK_MAX_ID);
+  } else if (qualType == EN_AGE) {
+    o.chemicalName = "Age";
+    o.chemicalUnits = "hrs";
+  } else if (qualType == EN_TRACE) {
+    o.chemicalName = "Trace";
+    o.chemicalUnits = "%";
+  }
+  o.traceNode = trace;
+  return 0;
+}

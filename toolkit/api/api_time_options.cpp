@@ -1,0 +1,241 @@
+// Exported toolkit functions for time parameters and analysis options.
+#include <algorithm>
+#include <cmath>
+
+#include "toolkit/api/api_common.h"
+
+using namespace engine;
+
+TOOLKIT_API ENgettimeparam(int param, long* value) {
+  Project& p = api();
+  if (!value) return kErrNumber;
+  *value = 0;
+  if (!p.open) return kErrNoNetwork;
+  const Times& t = p.network.times;
+  switch (param) {
+    case EN_DURATION: *value = t.duration; break;
+    case EN_HYDSTEP: *value = t.hydraulicStep; break;
+    case EN_QUALSTEP: *value = t.qualityStep; break;
+    case EN_PATTERNSTEP: *value = t.patternStep; break;
+    case EN_PATTERNSTART: *value = t.patternStart; break;
+    case EN_REPORTSTEP: *value = t.reportStep; break;
+    case EN_REPORTSTART: *value = t.reportStart; break;
+    case EN_RULESTEP: *value = t.ruleStep; break;
+    case EN_STATISTIC: *value = t.statistic; break;
+    case EN_PERIODS:
+      *value = t.reportStep > 0 && t.duration >= t.reportStart ? (t.duration - t.reportStart) / t.reportStep + 1 : 0;
+      break;
+    case EN_STARTTIME: *value = t.startClockTime; break;
+    case EN_HTIME: *value = p.hydraulics.time; break;
+    case EN_QTIME: *value = p.hydraulics.time; break;
+    case EN_HALTFLAG: *value = 0; break;
+    case EN_NEXTEVENT: *value = p.hydraulics.nextStep; break;
+    case EN_NEXTEVENTTANK: *value = 0; break;
+    default: return kErrParameter;
+  }
+  return 0;
+}
+
+TOOLKIT_API ENsettimeparam(int param, long value) {
+  Project& p = api();
+  if (!p.open) return kErrNoNetwork;
+  if (value < 0) return kErrNumber;
+  Times& t = p.network.times;
+  switch (param) {
+    case EN_DURATION:
+      t.duration = value;
+      if (t.reportStart > t.duration) t.reportStart = 0;
+      break;
+    case EN_HYDSTEP:
+      if (value == 0) return kErrNumber;
+      t.hydraulicStep = std::min(std::min(value, t.patternStep), t.reportStep);
+      t.qualityStep = std::min(t.qualityStep, t.hydraulicStep);
+      t.ruleStep = std::min(t.ruleStep, t.hydraulicStep);
+      break;
+    case EN_QUALSTEP:
+      if (value == 0) return kErrNumber;
+      t.qualityStep = std::min(value, t.hydraulicStep);
+      break;
+    case EN_PATTERNSTEP:
+      if (value == 0) return kErrNumber;
+      t.patternStep = value;
+      if (t.hydraulicStep > t.patternStep) t.hydraulicStep = t.patternStep;
+      break;
+    case EN_PATTERNSTART: t.patternStart = value; break;
+    case EN_REPORTSTEP:
+      if (value == 0) return kErrNumber;
+      t.reportStep = value;
+      if (t.hydraulicStep > t.reportStep) t.hydraulicStep = t.reportStep;
+      break;
+    case EN_REPORTSTART:
+      if (value > t.duration) return kErrNumber;
+      t.reportStart = value;
+      break;
+    case EN_RULESTEP:
+      if (value == 0) return kErrNumber;
+      t.ruleStep = std::min(value, t.hydraulicStep);
+      break;
+    case EN_STATISTIC:
+      if (value > 4) return kErrNumber;
+      t.statistic = static_cast<int>(value);
+      break;
+    case EN_HTIME: p.hydraulics.time = value; break;
+    case EN_STARTTIME:
+      if (value >= 86400) return kErrNumber;
+      t.startClockTime = value;
+      break;
+    default: return kErrParameter;
+  }
+  notifyModelChange(p);
+  return 0;
+}
+
+TOOLKIT_API ENgetoption(int option, float* value) {
+  Project& p = api();
+  if (!value) return kErrNumber;
+  *value = 0.0f;
+  if (!p.open) return kErrNoNetwork;
+  const Options& o = p.network.options;
+  const Reactions& r = p.network.reactions;
+  const UnitFactors f = factors(p);
+  double v = 0.0;
+  switch (option) {
+    case EN_TRIALS: v = o.maxTrials; break;
+    case EN_ACCURACY: v = o.accuracy; break;
+    case EN_TOLERANCE: v = o.qualityTolerance; break;
+    case EN_EMITEXPON: v = o.emitterExponent; break;
+    case EN_DEMANDMULT: v = o.demandMultiplier; break;
+    case EN_HEADERROR: v = o.headError * f.length; break;
+    case EN_FLOWCHANGE: v = o.flowChange * f.flow; break;
+    case EN_HEADLOSSFORM: v = static_cast<int>(o.headloss); break;
+    case EN_GLOBALEFFIC: v = o.pumpEfficiency; break;
+    case EN_GLOBALPRICE: v = o.energyPrice; break;
+    case EN_GLOBALPATTERN: v = o.energyPricePattern; break;
+    case EN_DEMANDCHARGE: v = o.demandCharge; break;
+    case EN_SP_GRAVITY: v = o.specificGravity; break;
+    case EN_SP_VISCOS: v = o.viscosity / kWaterViscosityFt2s; break;
+    case EN_UNBALANCED: v = o.unbalancedContinue ? o.extraTrials : -1; break;
+    case EN_CHECKFREQ: v = o.checkFrequency; break;
+    case EN_MAXCHECK: v = o.maxCheck; break;
+    case EN_DAMPLIMIT: v = o.dampLimit; break;
+    case EN_SP_DIFFUS: v = o.diffusivity / kChlorineDiffusivityFt2s; break;
+    case EN_BULKORDER: v = r.bulkOrder; break;
+    case EN_WALLORDER: v = r.wallOrder; break;
+    case EN_TANKORDER: v = r.tankOrder; break;
+    case EN_CONCENLIMIT: v = r.limitingPotential; break;
+    default: return kErrParameter;
+  }
+  *value = static_cast<float>(v);
+  return 0;
+}
+
+TOOLKIT_API ENsetoption(int option, float value) {
+  Project& p = api();
+  if (!p.open) return kErrNoNetwork;
+  if (!std::isfinite(value)) return kErrNumber;
+  Options& o = p.network.options;
+  Reactions& r = p.network.reactions;
+  const UnitFactors f = factors(p);
+  const double v = value;
+  switch (option) {
+    case EN_TRIALS:
+      if (v < 1.0) return kErrOptionValue;
+      o.maxTrials = static_cast<int>(v);
+      break;
+    case EN_ACCURACY:
+      if (v < 1.0e-8 || v > 1.0e-1) return kErrOptionValue;
+      o.accuracy = v;
+      break;
+    case EN_TOLERANCE:
+      if (v < 0.0) return kErrOptionValue;
+      o.qualityTolerance = v;
+      break;
+    case EN_EMITEXPON: {
+      if (v <= 0.0) return kErrOptionValue;
+      // Emitter coefficients are stored for the current exponent; keep the
+      // user-unit coefficients unchanged under the new one.
+      for (Node& n : p.network.nodes)
+        if (n.emitterCoeff > 0.0)
+          n.emitterCoeff = n.emitterCoeff / std::pow(f.pressure, o.emitterExponent) * std::pow(f.pressure, v);
+      o.emitterExponent = v;
+      break;
+    }
+    case EN_DEMANDMULT:
+      if (v <= 0.0) return kErrOptionValue;
+      o.demandMultiplier = v;
+      break;
+    case EN_HEADERROR:
+      if (v < 0.0) return kErrOptionValue;
+      o.headError = v / f.length;
+      break;
+    case EN_FLOWCHANGE:
+      if (v < 0.0) return kErrOptionValue;
+      o.flowChange = v / f.flow;
+      break;
+    case EN_GLOBALEFFIC:
+      if (v <= 0.0 || v > 100.0) return kErrOptionValue;
+      o.pumpEfficiency = v;
+      break;
+    case EN_GLOBALPRICE:
+      if (v < 0.0) return kErrOptionValue;
+      o.energyPrice = v;
+      break;
+    case EN_GLOBALPATTERN: {
+      int pat = static_cast<int>(std::lround(v));
+      if (pat < 0 || pat > static_cast<int>(p.network.patterns.size())) return kErrUndefPattern;
+      o.energyPricePattern = pat;
+      break;
+    }
+    case EN_DEMANDCHARGE:
+      if (v < 0.0) return kErrOptionValue;
+      o.demandCharge = v;
+      break;
+    case EN_SP_GRAVITY:
+      if (v <= 0.0) return kErrOptionValue;
+      o.specificGravity = v;
+      break;
+    case EN_SP_VISCOS:
+      if (v <= 0.0) return kErrOptionValue;
+      o.viscosity = v * kWaterViscosityFt2s;
+      break;
+    case EN_UNBALANCED:
+      if (v < 0.0) {
+        o.unbalancedContinue = false;
+        o.extraTrials = -1;
+      } else {
+        o.unbalancedContinue = true;
+        o.extraTrials = static_cast<int>(v);
+      }
+      break;
+    case EN_CHECKFREQ:
+      if (v <= 0.0) return kErrOptionValue;
+      o.checkFrequency = static_cast<int>(v);
+      break;
+    case EN_MAXCHECK:
+      if (v <= 0.0) return kErrOptionValue;
+      o.maxCheck = static_cast<int>(v);
+      break;
+    case EN_DAMPLIMIT:
+      if (v < 0.0) return kErrOptionValue;
+      o.dampLimit = v;
+      break;
+    case EN_SP_DIFFUS:
+      if (v < 0.0) return kErrOptionValue;
+      o.diffusivity = v * kChlorineDiffusivityFt2s;
+      break;
+    case EN_BULKORDER: r.bulkOrder = v; break;
+    case EN_WALLORDER:
+      if (v != 0.0 && v != 1.0) return kErrOptionValue;
+      r.wallOrder = v;
+      break;
+    case EN_TANKORDER: r.tankOrder = v; break;
+    case EN_CONCENLIMIT:
+      if (v < 0.0) return kErrOptionValue;
+      r.limitingPotential = v;
+      break;
+    case EN_HEADLOSSFORM: return kErrParameter;  // fixed once the network is read
+    default: return kErrParameter;
+  }
+  notifyModelChange(p);
+  return 0;
+}

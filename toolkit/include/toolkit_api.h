@@ -1,0 +1,166 @@
+/* Public interface of the Velmocode toolkit engine: the EPANET 2 toolkit
+ * functions in their published 2.0-style form (single-precision values,
+ * long times) with the published codes. Plain C, so that C callers and
+ * binding code can include it.
+ */
+#ifndef VELMO_TOOLKIT_API_H
+#define VELMO_TOOLKIT_API_H
+
+#if defined(_WIN32)
+#  if defined(TOOLKIT_BUILDING)
+#    define TOOLKIT_EXPORT __declspec(dllexport)
+#  else
+#    define TOOLKIT_EXPORT __declspec(dllimport)
+#  endif
+#  if !defined(_WIN64)
+#    define TOOLKIT_CALL __stdcall
+#  else
+#    define TOOLKIT_CALL
+#  endif
+#else
+#  define TOOLKIT_EXPORT __attribute__((visibility("default")))
+#  define TOOLKIT_CALL
+#endif
+
+#ifdef __cplusplus
+#define TOOLKIT_API extern "C" TOOLKIT_EXPORT int TOOLKIT_CALL
+#else
+#define TOOLKIT_API extern TOOLKIT_EXPORT int TOOLKIT_CALL
+#endif
+
+/* Longest ID, without the terminating NUL. */
+#define TK_MAX_ID 31
+
+/* Object counts (ENgetcount) */
+enum TkCountCode { EN_NODECOUNT = 0, EN_TANKCOUNT = 1, EN_LINKCOUNT = 2, EN_PATCOUNT = 3,
+                   EN_CURVECOUNT = 4, EN_CONTROLCOUNT = 5, EN_RULECOUNT = 6 };
+
+/* Node properties (ENgetnodevalue / ENsetnodevalue) */
+enum TkNodeProperty {
+  EN_ELEVATION = 0, EN_BASEDEMAND = 1, EN_PATTERN = 2, EN_EMITTER = 3, EN_INITQUAL = 4,
+  EN_SOURCEQUAL = 5, EN_SOURCEPAT = 6, EN_SOURCETYPE = 7, EN_TANKLEVEL = 8, EN_DEMAND = 9,
+  EN_HEAD = 10, EN_PRESSURE = 11, EN_QUALITY = 12, EN_SOURCEMASS = 13, EN_INITVOLUME = 14,
+  EN_MIXMODEL = 15, EN_MIXZONEVOL = 16, EN_TANKDIAM = 17, EN_MINVOLUME = 18, EN_VOLCURVE = 19,
+  EN_MINLEVEL = 20, EN_MAXLEVEL = 21, EN_MIXFRACTION = 22, EN_TANK_KBULK = 23, EN_TANKVOLUME = 24,
+  EN_MAXVOLUME = 25, EN_CANOVERFLOW = 26, EN_DEMANDDEFICIT = 27, EN_NODE_INCONTROL = 28,
+  EN_EMITTERFLOW = 29, EN_LEAKAGEFLOW = 30, EN_DEMANDFLOW = 31, EN_FULLDEMAND = 32
+};
+
+/* Link properties (ENgetlinkvalue / ENsetlinkvalue) */
+enum TkLinkProperty {
+  EN_DIAMETER = 0, EN_LENGTH = 1, EN_ROUGHNESS = 2, EN_MINORLOSS = 3, EN_INITSTATUS = 4,
+  EN_INITSETTING = 5, EN_KBULK = 6, EN_KWALL = 7, EN_FLOW = 8, EN_VELOCITY = 9, EN_HEADLOSS = 10,
+  EN_STATUS = 11, EN_SETTING = 12, EN_ENERGY = 13, EN_LINKQUAL = 14, EN_LINKPATTERN = 15,
+  EN_PUMP_STATE = 16, EN_PUMP_EFFIC = 17, EN_PUMP_POWER = 18, EN_PUMP_HCURVE = 19,
+  EN_PUMP_ECURVE = 20, EN_PUMP_ECOST = 21, EN_PUMP_EPAT = 22, EN_LINK_INCONTROL = 23,
+  EN_GPV_CURVE = 24
+};
+
+/* Time parameters (ENgettimeparam / ENsettimeparam) */
+enum TkTimeParameter {
+  EN_DURATION = 0, EN_HYDSTEP = 1, EN_QUALSTEP = 2, EN_PATTERNSTEP = 3, EN_PATTERNSTART = 4,
+  EN_REPORTSTEP = 5, EN_REPORTSTART = 6, EN_RULESTEP = 7, EN_STATISTIC = 8, EN_PERIODS = 9,
+  EN_STARTTIME = 10, EN_HTIME = 11, EN_QTIME = 12, EN_HALTFLAG = 13, EN_NEXTEVENT = 14,
+  EN_NEXTEVENTTANK = 15
+};
+
+/* Analysis options (ENgetoption / ENsetoption) */
+enum TkOption {
+  EN_TRIALS = 0, EN_ACCURACY = 1, EN_TOLERANCE = 2, EN_EMITEXPON = 3, EN_DEMANDMULT = 4,
+  EN_HEADERROR = 5, EN_FLOWCHANGE = 6, EN_HEADLOSSFORM = 7, EN_GLOBALEFFIC = 8, EN_GLOBALPRICE = 9,
+  EN_GLOBALPATTERN = 10, EN_DEMANDCHARGE = 11, EN_SP_GRAVITY = 12, EN_SP_VISCOS = 13,
+  EN_UNBALANCED = 14, EN_CHECKFREQ = 15, EN_MAXCHECK = 16, EN_DAMPLIMIT = 17, EN_SP_DIFFUS = 18,
+  EN_BULKORDER = 19, EN_WALLORDER = 20, EN_TANKORDER = 21, EN_CONCENLIMIT = 22
+};
+
+enum TkNodeType { EN_JUNCTION = 0, EN_RESERVOIR = 1, EN_TANK = 2 };
+enum TkLinkType { EN_CVPIPE = 0, EN_PIPE = 1, EN_PUMP = 2, EN_PRV = 3, EN_PSV = 4, EN_PBV = 5,
+                  EN_FCV = 6, EN_TCV = 7, EN_GPV = 8 };
+enum TkQualityType { EN_NONE = 0, EN_CHEM = 1, EN_AGE = 2, EN_TRACE = 3 };
+enum TkSourceType { EN_CONCEN = 0, EN_MASS = 1, EN_SETPOINT = 2, EN_FLOWPACED = 3 };
+enum TkFlowUnits { EN_CFS = 0, EN_GPM = 1, EN_MGD = 2, EN_IMGD = 3, EN_AFD = 4, EN_LPS = 5,
+                   EN_LPM = 6, EN_MLD = 7, EN_CMH = 8, EN_CMD = 9 };
+enum TkControlType { EN_LOWLEVEL = 0, EN_HILEVEL = 1, EN_TIMER = 2, EN_TIMEOFDAY = 3 };
+enum TkMixModel { EN_MIX1 = 0, EN_MIX2 = 1, EN_FIFO = 2, EN_LIFO = 3 };
+enum TkLinkStatus { EN_CLOSED = 0, EN_OPEN = 1 };
+enum TkInitHydFlag { EN_NOSAVE = 0, EN_SAVE = 1, EN_INITFLOW = 10, EN_SAVE_AND_INIT = 11 };
+
+/* Project and files */
+TOOLKIT_API ENopen(const char* inpFile, const char* rptFile, const char* outFile);
+TOOLKIT_API ENclose(void);
+TOOLKIT_API ENgetversion(int* version);
+TOOLKIT_API ENgeterror(int errcode, char* errmsg, int maxLen);
+TOOLKIT_API ENwriteline(const char* line);
+TOOLKIT_API ENreport(void);
+TOOLKIT_API ENgetcount(int code, int* count);
+TOOLKIT_API ENgetflowunits(int* units);
+TOOLKIT_API ENgetqualtype(int* qualType, int* traceNode);
+TOOLKIT_API ENsetqualtype(int qualType, const char* chemName, const char* chemUnits, const char* traceNode);
+
+/* Nodes */
+TOOLKIT_API ENgetnodeindex(const char* id, int* index);
+TOOLKIT_API ENgetnodeid(int index, char* id);
+TOOLKIT_API ENgetnodetype(int index, int* nodeType);
+TOOLKIT_API ENgetnodevalue(int index, int property, float* value);
+TOOLKIT_API ENsetnodevalue(int index, int property, float value);
+TOOLKIT_API ENgetnumdemands(int nodeIndex, int* numDemands);
+TOOLKIT_API ENgetbasedemand(int nodeIndex, int demandIndex, float* baseDemand);
+TOOLKIT_API ENsetbasedemand(int nodeIndex, int demandIndex, float baseDemand);
+TOOLKIT_API ENgetdemandpattern(int nodeIndex, int demandIndex, int* patIndex);
+
+/* Links */
+TOOLKIT_API ENgetlinkindex(const char* id, int* index);
+TOOLKIT_API ENgetlinkid(int index, char* id);
+TOOLKIT_API ENgetlinktype(int index, int* linkType);
+TOOLKIT_API ENgetlinknodes(int index, int* node1, int* node2);
+TOOLKIT_API ENgetlinkvalue(int index, int property, float* value);
+TOOLKIT_API ENsetlinkvalue(int index, int property, float value);
+TOOLKIT_API ENgetpumptype(int linkIndex, int* pumpType);
+TOOLKIT_API ENgetheadcurveindex(int linkIndex, int* curveIndex);
+
+/* Time parameters and options */
+TOOLKIT_API ENgettimeparam(int param, long* value);
+TOOLKIT_API ENsettimeparam(int param, long value);
+TOOLKIT_API ENgetoption(int option, float* value);
+TOOLKIT_API ENsetoption(int option, float value);
+
+/* Patterns and curves */
+TOOLKIT_API ENaddpattern(const char* id);
+TOOLKIT_API ENgetpatternindex(const char* id, int* index);
+TOOLKIT_API ENgetpatternid(int index, char* id);
+TOOLKIT_API ENgetpatternlen(int index, int* len);
+TOOLKIT_API ENgetpatternvalue(int index, int period, float* value);
+TOOLKIT_API ENsetpatternvalue(int index, int period, float value);
+TOOLKIT_API ENsetpattern(int index, float* values, int len);
+TOOLKIT_API ENgetaveragepatternvalue(int index, float* value);
+TOOLKIT_API ENaddcurve(const char* id);
+TOOLKIT_API ENgetcurveindex(const char* id, int* index);
+TOOLKIT_API ENgetcurveid(int index, char* id);
+TOOLKIT_API ENgetcurvelen(int index, int* len);
+TOOLKIT_API ENgetcurvevalue(int curveIndex, int pointIndex, float* x, float* y);
+TOOLKIT_API ENsetcurvevalue(int curveIndex, int pointIndex, float x, float y);
+TOOLKIT_API ENsetcurve(int index, float* xValues, float* yValues, int nPoints);
+
+/* Simple controls */
+TOOLKIT_API ENgetcontrol(int index, int* type, int* linkIndex, float* setting, int* nodeIndex, float* level);
+TOOLKIT_API ENsetcontrol(int index, int type, int linkIndex, float setting, int nodeIndex, float level);
+
+/* Hydraulic analysis */
+TOOLKIT_API ENsolveH(void);
+TOOLKIT_API ENsaveH(void);
+TOOLKIT_API ENopenH(void);
+TOOLKIT_API ENinitH(int initFlag);
+TOOLKIT_API ENrunH(long* currentTime);
+TOOLKIT_API ENnextH(long* tStep);
+TOOLKIT_API ENcloseH(void);
+
+/* Water quality analysis */
+TOOLKIT_API ENsolveQ(void);
+TOOLKIT_API ENopenQ(void);
+TOOLKIT_API ENinitQ(int saveFlag);
+TOOLKIT_API ENrunQ(long* currentTime);
+TOOLKIT_API ENnextQ(long* tStep);
+TOOLKIT_API ENstepQ(long* timeLeft);
+TOOLKIT_API ENcloseQ(void);
+
+#endif /* VELMO_TOOLKIT_API_H */

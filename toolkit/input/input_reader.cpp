@@ -1,0 +1,349 @@
+// The line loop of the input reader: section headings, the first pass that
+// gives every node, link, pattern and curve its index (junctions first, then
+// tanks and reservoirs, each in file order; links in file order), and the
+// second pass that parses each line and reports faulty ones.
+#include "toolkit/input/input_reader.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "toolkit/input/parser.h"
+#include "toolkit/input/text_values.h"
+#include "toolkit/report/error_table.h"
+
+namespace engine {
+namespace {
+
+// EPANET stops reading after this many faulty lines.
+constexpr int kMaxInputErrors = 10;
+
+struct SectionInfo {
+  Section section;
+  const char* name;
+};
+
+constexpr SectionInfo kSections[] = {
+    {Section::Title, "[TITLE]"},         {Section::Junctions, "[JUNCTIONS]"}, {Section::Reservoirs, "[RESERVOIRS]"},
+    {Section::Tanks, "[TANKS]"},         {Section::Pipes, "[PIPES]"},         {Section::Pumps, "[PUMPS]"},
+    {Section::Valves, "[VALVES]"},       {Section::Controls, "[CONTROLS]"},   {Section::Rules, "[RULES]"},
+    {Section::Demands, "[DEMANDS]"},     {Section::Sources, "[SOURCES]"},     {Section::Emitters, "[EMITTERS]"},
+    {Section::Patterns, "[PATTERNS]"},   {Section::Curves, "[CURVES]"},       {Section::Quality, "[QUALITY]"},
+    {Section::Status, "[STATUS]"},       {Section::Roughness, "[ROUGHNESS]"}, {Section::Energy, "[ENERGY]"},
+    {Section::Reactions, "[REACTIONS]"}, {Section::Mixing, "[MIXING]"},       {Section::Report, "[REPORT]"},
+    {Section::Times, "[TIMES]"},         {Section::Options, "[OPTIONS]"},     {Section::Coordinates, "[COORDINATES]"},
+    {Section::Vertices, "[VERTICES]"},   {Section::Labels, "[LABELS]"},       {Section::Backdrop, "[BACKDROP]"},
+    {Section::Tags, "[TAGS]"},           {Section::Leakage, "[LEAKAGE]"},     {Section::End, "[END]"},
+};
+
+struct Line {
+  std::string raw;   // as in the file, without the line end
+  std::string data;  // before the comment
+  std::string comment;
+};
+
+// Splits the text into lines; a NUL byte or CR is treated as a line end
+// character so that no byte can derail the reader.
+std::vector<Line> splitLines(const std::string& text) {
+  std::vector<Line> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    Line line;
+    line.raw = text.substr(start, end - start);
+    while (!line.raw.empty() && (line.raw.back() == '\r')) line.raw.pop_back();
+    for (char& c : line.raw)
+      if (c == '\0') c = ' ';
+    size_t semi = line.raw.find(';');
+    line.data = line.raw.substr(0, semi);
+    if (semi != std::string::npos) {
+      std::string c = line.raw.substr(semi + 1);
+      size_t a = c.find_first_not_of(" \t");
+      size_t b = c.find_last_not_of(" \t");
+      line.comment = a == std::string::npos ? std::string() : c.substr(a, b - a + 1);
+    }
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool validId(const std::string& id) { return !id.empty() && id.size() <= kMaxIdLength; }
+
+// First pass: IDs and indices of nodes, links, patterns and curves.
+void registerObjects(const std::vector<Line>& lines, Parser& p) {
+  Network& net = p.net;
+  std::vector<std::pair<std::string, int>> junctions, storage, links;
+  std::vector<NodeType> storageType;
+  std::vector<LinkType> linkType;
+  std::unordered_map<std::string, int> seenNode, seenLink;
+  Section section = Section::None;
+  int lineNumber = 0;
+  for (const Line& line : lines) {
+    ++lineNumber;
+    if (line.raw.size() > kMaxLineLength) continue;
+    std::vector<std::string> tok = splitTokens(line.data);
+    if (tok.empty()) continue;
+    if (tok[0][0] == '[') {
+      section = findSection(tok[0]);
+      if (section == Section::End) break;
+      continue;
+    }
+    const std::string& id = tok[0];
+    if (!validId(id)) continue;
+    switch (section) {
+      case Section::Junctions:
+      case Section::Reservoirs:
+      case Section::Tanks:
+        if (seenNode.count(id)) break;
+        seenNode[id] = lineNumber;
+        if (section == Section::Junctions) {
+          junctions.emplace_back(id, lineNumber);
+        } else {
+          storage.emplace_back(id, lineNumber);
+          storageType.push_back(section == Section::Tanks ? NodeType::Tank : NodeType::Reservoir);
+        }
+        break;
+      case Section::Pipes:
+      case Section::Pumps:
+      case Section::Valves:
+        if (seenLink.count(id)) break;
+        seenLink[id] = lineNumber;
+        links.emplace_back(id, lineNumber);
+        linkType.push_back(section == Section::Pipes ? LinkType::Pipe
+                                                     : section == Section::Pumps ? LinkType::Pump : LinkType::Prv);
+        break;
+      case Section::Patterns:
+        if (!net.patternIndex.count(id)) {
+          net.patternIndex[id] = static_cast<int>(net.patterns.size());
+          net.patterns.push_back(Pattern{id, {}});
+        }
+        break;
+      case Section::Curves:
+        if (!net.curveIndex.count(id)) {
+          net.curveIndex[id] = static_cast<int>(net.curves.size());
+          Curve c;
+          c.id = id;
+          net.curves.push_back(c);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  auto addNode = [&](const std::string& id, int at, NodeType type) {
+    Node n;
+    n.id = id;
+    n.type = type;
+    net.nodeIndex[id] = static_cast<int>(net.nodes.size());
+    net.nodes.push_back(std::move(n));
+    p.nodeDefinedAt.push_back(at);
+  };
+  for (auto& j : junctions) addNode(j.first, j.second, NodeType::Junction);
+  for (size_t i = 0; i < storage.size(); ++i) {
+    int nodeIdx = static_cast<int>(net.nodes.size());
+    addNode(storage[i].first, storage[i].second, storageType[i]);
+    Tank t;
+    t.node = nodeIdx;
+    t.isReservoir = storageType[i] == NodeType::Reservoir;
+    net.nodes[nodeIdx].tank = static_cast<int>(net.tanks.size());
+    net.tanks.push_back(t);
+  }
+  for (size_t i = 0; i < links.size(); ++i) {
+    Link l;
+    l.id = links[i].first;
+    l.type = linkType[i];
+    net.linkIndex[l.id] = static_cast<int>(net.links.size());
+    if (l.type == LinkType::Pump) {
+      l.pump = static_cast<int>(net.pumps.size());
+      Pump pump;
+      pump.link = static_cast<int>(net.links.size());
+      net.pumps.push_back(pump);
+    } else if (l.type != LinkType::Pipe) {
+      l.valve = static_cast<int>(net.valves.size());
+      Valve v;
+      v.link = static_cast<int>(net.links.size());
+      net.valves.push_back(v);
+    }
+    net.links.push_back(std::move(l));
+    p.linkDefinedAt.push_back(links[i].second);
+  }
+  p.demandsReplaced.assign(net.nodes.size(), 0);
+  p.pumpHasPower.assign(net.pumps.size(), 0);
+}
+
+// A node or link line must be the one that defined its ID in the first pass.
+int checkDefinition(Parser& p) {
+  const std::string& id = p.tok[0];
+  if (!validId(id)) return p.fail(kErrIdName, 0);
+  bool nodeSection = p.section == Section::Junctions || p.section == Section::Reservoirs || p.section == Section::Tanks;
+  int index = nodeSection ? p.findNode(id) : p.findLink(id);
+  int definedAt = index < 0 ? -1 : (nodeSection ? p.nodeDefinedAt[index] : p.linkDefinedAt[index]);
+  if (definedAt != p.lineNumber) return p.fail(kErrDuplicateId, 0);
+  return 0;
+}
+
+int parseDataLine(Parser& p) {
+  switch (p.section) {
+    case Section::Junctions:
+    case Section::Reservoirs:
+    case Section::Tanks:
+    case Section::Pipes:
+    case Section::Pumps:
+    case Section::Valves: {
+      if (int e = checkDefinition(p)) return e;
+      switch (p.section) {
+        case Section::Junctions: return parseJunction(p);
+        case Section::Reservoirs: return parseReservoir(p);
+        case Section::Tanks: return parseTank(p);
+        case Section::Pipes: return parsePipe(p);
+        case Section::Pumps: return parsePump(p);
+        default: return parseValve(p);
+      }
+    }
+    case Section::Demands: return parseDemand(p);
+    case Section::Emitters: return parseEmitter(p);
+    case Section::Status: return parseStatus(p);
+    case Section::Patterns: return parsePattern(p);
+    case Section::Curves: return parseCurve(p);
+    case Section::Controls: return parseControl(p);
+    case Section::Rules: return parseRuleLine(p);
+    case Section::Options: return parseOption(p);
+    case Section::Times: return parseTime(p);
+    case Section::Report: return parseReport(p);
+    case Section::Energy: return parseEnergy(p);
+    case Section::Quality: return parseQuality(p);
+    case Section::Sources: return parseSource(p);
+    case Section::Reactions: return parseReaction(p);
+    case Section::Mixing: return parseMixing(p);
+    default: return 0;  // sections accepted without use (coordinates, tags, ...)
+  }
+}
+
+}  // namespace
+
+const char* sectionName(Section section) {
+  for (const SectionInfo& s : kSections)
+    if (s.section == section) return s.name;
+  return "";
+}
+
+Section findSection(const std::string& token) {
+  for (const SectionInfo& s : kSections)
+    if (matchesKeyword(token, s.name)) return s.section;
+  return Section::Unknown;
+}
+
+int Parser::findNode(const std::string& id) const {
+  auto it = net.nodeIndex.find(id);
+  return it == net.nodeIndex.end() ? -1 : it->second;
+}
+int Parser::findLink(const std::string& id) const {
+  auto it = net.linkIndex.find(id);
+  return it == net.linkIndex.end() ? -1 : it->second;
+}
+int Parser::findPattern(const std::string& id) const {
+  auto it = net.patternIndex.find(id);
+  return it == net.patternIndex.end() ? 0 : it->second + 1;
+}
+int Parser::findCurve(const std::string& id) const {
+  auto it = net.curveIndex.find(id);
+  return it == net.curveIndex.end() ? 0 : it->second + 1;
+}
+
+InputResult parseInput(const std::string& text, Network& network) {
+  network = Network();
+  // Viscosity and diffusivity are read as given (usually relative to
+  // water) and resolved at the end of input.
+  network.options.viscosity = 1.0;
+  network.options.diffusivity = 1.0;
+  InputResult result;
+  Parser p(network);
+  std::vector<Line> lines = splitLines(text);
+  registerObjects(lines, p);
+
+  int errors = 0;
+  int titleLines = 0;
+  auto report = [&](int code, const Line& line) {
+    char head[64];
+    std::snprintf(head, sizeof head, "Error %d: ", code);
+    result.reportLines.push_back(std::string(head) + errorText(code) + " " + p.errorToken + " in " +
+                                 sectionName(p.section) + " section:");
+    result.reportLines.push_back(line.raw);
+    result.reportLines.push_back("");
+    ++errors;
+  };
+
+  for (const Line& line : lines) {
+    if (errors >= kMaxInputErrors) break;
+    ++p.lineNumber;
+    p.tok = splitTokens(line.data);
+    p.comment = line.comment;
+    if (line.raw.size() > kMaxLineLength) {
+      p.errorToken.clear();
+      report(kErrLineTooLong, line);
+      continue;
+    }
+    if (p.tok.empty()) continue;
+    if (p.tok[0][0] == '[') {
+      p.section = findSection(p.tok[0]);
+      if (p.section == Section::End) break;
+      if (p.section == Section::Unknown) {
+        result.reportLines.push_back("Error 299: invalid section keyword " + p.tok[0] + ": section contents ignored.");
+        result.reportLines.push_back(line.raw);
+        result.reportLines.push_back("");
+        ++errors;
+      }
+      continue;
+    }
+    if (p.section == Section::Title) {
+      if (titleLines++ == 0) network.title = line.data;
+      continue;
+    }
+    if (p.section == Section::Rules && p.rulesFailed) continue;
+    int code = parseDataLine(p);
+    if (code == 0) continue;
+    if (p.section == Section::Rules) {
+      // Rule errors name the rule and the clause; the rest of the section is skipped.
+      char head[64];
+      std::snprintf(head, sizeof head, "Input Error %d: ", code);
+      std::string ruleId = network.rules.empty() ? std::string() : network.rules.back().id;
+      result.reportLines.push_back(std::string(head) + (code == kErrRuleClause ? "mis-placed clause" : errorText(code)) +
+                                   " in following line of Rule " + ruleId + ":");
+      result.reportLines.push_back(line.raw);
+      p.errorToken.clear();
+      report(kErrInputFile, line);
+      p.rulesFailed = true;
+      continue;
+    }
+    report(code, line);
+  }
+
+  if (errors == 0) {
+    std::string errorId;
+    int code = finalizeNetwork(network, errorId);
+    if (code) {
+      char head[64];
+      std::snprintf(head, sizeof head, "Error %d: ", code);
+      result.reportLines.push_back(std::string(head) + errorText(code) + " " + errorId);
+      ++errors;
+    }
+  }
+  result.code = errors ? kErrInputFile : 0;
+  return result;
+}
+
+InputResult readInputFile(const std::string& path, Network& network) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    InputResult r;
+    r.code = kErrInputOpen;
+    return r;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parseInput(text.str(), network);
+}
+
+}  // namespace engine

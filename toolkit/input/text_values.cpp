@@ -1,0 +1,106 @@
+// Lexical helpers of the input reader.
+#include "toolkit/input/text_values.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace engine {
+
+std::vector<std::string> splitTokens(std::string_view line) {
+  std::vector<std::string> tokens;
+  size_t i = 0;
+  const size_t n = line.size();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+  while (i < n) {
+    while (i < n && blank(line[i])) ++i;
+    if (i >= n) break;
+    if (line[i] == '"') {
+      size_t end = line.find('"', i + 1);
+      if (end == std::string_view::npos) end = n;
+      tokens.emplace_back(line.substr(i + 1, end - i - 1));
+      i = end + 1;
+    } else {
+      size_t start = i;
+      while (i < n && !blank(line[i]) && line[i] != '"') ++i;
+      tokens.emplace_back(line.substr(start, i - start));
+    }
+  }
+  return tokens;
+}
+
+static char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+bool matchesKeyword(std::string_view token, std::string_view keyword) {
+  if (keyword.empty() || token.size() < keyword.size()) return false;
+  for (size_t i = 0; i < keyword.size(); ++i)
+    if (upper(token[i]) != upper(keyword[i])) return false;
+  return true;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && matchesKeyword(a, b);
+}
+
+std::string toUpper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = upper(c);
+  return out;
+}
+
+bool parseNumber(const std::string& token, double& value) {
+  if (token.empty()) return false;
+  const char* begin = token.c_str();
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(begin, &end);
+  if (end == begin || *end != '\0' || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+double parseHours(const std::string& time, const std::string& units) {
+  // Split "hh:mm:ss" into at most three numeric fields.
+  double field[3] = {0.0, 0.0, 0.0};
+  int count = 0;
+  size_t start = 0;
+  while (start <= time.size()) {
+    size_t colon = time.find(':', start);
+    std::string part = time.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    if (count >= 3 || !parseNumber(part, field[count])) return -1.0;
+    ++count;
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  if (count == 0) return -1.0;
+  if (count == 1) {
+    if (units.empty()) return field[0];
+    if (matchesKeyword(units, "SEC")) return field[0] / 3600.0;
+    if (matchesKeyword(units, "MIN")) return field[0] / 60.0;
+    if (matchesKeyword(units, "HOU") || matchesKeyword(units, "HR")) return field[0];
+    if (matchesKeyword(units, "DAY")) return field[0] * 24.0;
+  }
+  double hours = field[0] + field[1] / 60.0 + field[2] / 3600.0;
+  if (units.empty()) return hours;
+  // Clock times: 12 AM is midnight, 12 PM is noon.
+  if (matchesKeyword(units, "AM")) {
+    if (hours >= 13.0) return -1.0;
+    return hours >= 12.0 ? hours - 12.0 : hours;
+  }
+  if (matchesKeyword(units, "PM")) {
+    if (hours >= 13.0) return -1.0;
+    return hours >= 12.0 ? hours : hours + 12.0;
+  }
+  return -1.0;
+}
+
+long hoursToSeconds(double hours) {
+  // Clamped to what a 32-bit long holds (the Windows build), about 68 years.
+  double s = 3600.0 * hours + 0.5;
+  if (!(s >= 0.0)) return 0;
+  if (s > 2147483647.0) return 2147483647L;
+  return static_cast<long>(s);
+}
+
+}  // namespace engine

@@ -1,0 +1,38 @@
+// User unit factors of a network.
+#include "toolkit/network/units.h"
+
+namespace engine {
+
+bool isSiFlowUnits(FlowUnits units) { return static_cast<int>(units) >= static_cast<int>(FlowUnits::Lps); }
+
+UnitFactors unitFactors(const Options& options) {
+  UnitFactors f;
+  f.si = isSiFlowUnits(options.flowUnits);
+  switch (options.flowUnits) {
+    case FlowUnits::Cfs: f.flow = 1.0; break;
+    case FlowUnits::Gpm: f.flow = kGpmPerCfs; break;
+    case FlowUnits::Mgd: f.flow = kMgdPerCfs; break;
+    case FlowUnits::Imgd: f.flow = kImgdPerCfs; break;
+    case FlowUnits::Afd: f.flow = kAfdPerCfs; break;
+    case FlowUnits::Lps: f.flow = kLpsPerCfs; break;
+    case FlowUnits::Lpm: f.flow = kLpmPerCfs; break;
+    case FlowUnits::Mld: f.flow = kMldPerCfs; break;
+    case FlowUnits::Cmh: f.flow = kCmhPerCfs; break;
+    case FlowUnits::Cmd: f.flow = kCmdPerCfs; break;
+  }
+  const double sg = options.specificGravity;
+  if (f.si) {
+    f.length = kMPerFt;
+    f.diameter = 1000.0 * kMPerFt;
+    f.volume = kM3PerFt3;
+    f.power = kKwPerHp;
+    f.velocity = kMPerFt;
+    f.pressure = options.pressureUnits == PressureUnits::Kpa ? kKpaPerPsi * kPsiPerFt * sg : kMPerFt * sg;
+  } else {
+    f.diameter = 12.0;
+    f.pressure = kPsiPerFt * sg;
+  }
+  return f;
+}
+
+}  // namespace engine

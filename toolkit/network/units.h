@@ -1,0 +1,44 @@
+// Conversion between the engine's internal units (feet, cfs, seconds, feet
+// of head, horsepower) and a network's user units, from the unit tables of
+// the EPANET 2 manual. user value = internal value * factor.
+#pragma once
+
+#include "toolkit/network/network.h"
+
+namespace engine {
+
+struct UnitFactors {
+  bool si = false;       // SI flow unit (LPS, LPM, MLD, CMH, CMD)
+  double flow = 1.0;     // user flow per cfs
+  double pressure = 1.0; // psi, kPa or m per ft of head
+  double length = 1.0;   // ft or m per ft (elevation, head, length, level)
+  double diameter = 1.0; // in or mm per ft
+  double volume = 1.0;   // ft3 or m3 per ft3
+  double power = 1.0;    // hp or kW per hp
+  double velocity = 1.0; // ft/s or m/s per ft/s
+  double headloss = 1.0; // per 1000 ft or per 1000 m
+};
+
+bool isSiFlowUnits(FlowUnits units);
+UnitFactors unitFactors(const Options& options);
+
+// Published conversion constants.
+constexpr double kGpmPerCfs = 448.831;
+constexpr double kMgdPerCfs = 0.64632;
+constexpr double kImgdPerCfs = 0.5382;
+constexpr double kAfdPerCfs = 1.9837;
+constexpr double kLpsPerCfs = 28.317;
+constexpr double kLpmPerCfs = 1699.0;
+constexpr double kMldPerCfs = 2.4466;
+constexpr double kCmhPerCfs = 101.94;
+constexpr double kCmdPerCfs = 2446.6;
+constexpr double kM3PerFt3 = 0.028317;
+constexpr double kMPerFt = 0.3048;
+constexpr double kPsiPerFt = 0.4333;
+constexpr double kKpaPerPsi = 6.895;
+constexpr double kKwPerHp = 0.7457;
+constexpr double kSecPerDay = 86400.0;
+constexpr double kWaterViscosityFt2s = 1.1e-5;   // at 20 C
+constexpr double kChlorineDiffusivityFt2s = 1.3e-8;
+
+}  // namespace engine

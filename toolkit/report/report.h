@@ -1,0 +1,30 @@
+// The project's report file: opened by ENopen, it receives the banner, the
+// input errors, the solver errors and warnings and the status log.
+// Every line is written with the two-space indent of EPANET's reports.
+#pragma once
+
+#include <string>
+
+#include "toolkit/project.h"
+
+namespace engine {
+
+// Opens (creates or empties) the report file and writes the banner.
+// An empty path means no report file. Returns 0 or 303.
+int openReport(Project& project, const std::string& path);
+void closeReport(Project& project);
+
+// Writes one line (indented, with line end). No-op without a report file.
+void writeReportLine(Project& project, const std::string& text);
+
+// Writes "Error NNN: <text>" when the [REPORT] MESSAGES setting is on.
+// The API layer (toolkit/api/api_solvers.cpp) calls it once for the error
+// code a solver entry point returns; solver code should not write that
+// same code again, or the line appears twice.
+void writeReportError(Project& project, int code);
+
+// Simulation time as the report shows it: "h:mm:ss" (hours not padded,
+// e.g. "3:00:00", "27:30:05").
+std::string formatClock(long seconds);
+
+}  // namespace engine
