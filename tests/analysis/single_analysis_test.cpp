@@ -180,6 +180,34 @@ TEST_F(SingleAnalysis, FolderTooLongForTheMarkerDoesNotStart) {
   EXPECT_EQ(FakeToolkit_callCount("ENopen"), 0);
 }
 
+struct UnitsCase {
+  const char* name;
+  int flowUnits;
+  const char* failureDuration;
+  const char* affectedVolP;
+};
+
+class SingleAnalysisUnits : public SingleAnalysis,
+                            public ::testing::WithParamInterface<UnitsCase> {};
+
+// 15 m stays 15 in SI units and becomes 21.33 psi in US units: then J4 at
+// 19.25 and 20 (P2 or P3 closed, hours 3 and 4) is below it, and volumes
+// are GPM x 0.06309017 L/s.
+TEST_P(SingleAnalysisUnits, RequiredPressureIsConvertedOnce) {
+  FakeToolkit_setFlowUnits(GetParam().flowUnits);
+  EXPECT_EQ(run(1, 0.0f, 0, 15.0f), 0);
+  EXPECT_EQ(text("FailureDur_pressure.txt"), GetParam().failureDuration);
+  EXPECT_EQ(text("AffectedVolP.txt"), GetParam().affectedVolP);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SingleAnalysisUnits,
+    ::testing::Values(UnitsCase{"LitresPerSecond", 5, "0\n0\n0\n0\n",
+                                "0.0000\n0.0000\n0.0000\n0.0000\n"},
+                      UnitsCase{"GallonsPerMinute", 1, "0\n0\n7200\n7200\n",
+                                "0.0000\n0.0000\n1135.6230\n1135.6230\n"}),
+    [](const ::testing::TestParamInfo<UnitsCase>& info) { return info.param.name; });
+
 struct BadArguments {
   const char* name;
   int stressMode;
