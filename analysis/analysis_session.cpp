@@ -19,8 +19,16 @@ bool checkAnalysisArguments(int stressMode, float limPressure, std::size_t messa
   return true;
 }
 
-bool prepareAnalysis(AnalysisSession& session, const AnalysisParameters& p,
+namespace {
+// A missing text reaches the toolkit and the report scan as an empty name.
+const char* textOrEmpty(const char* text) { return text ? text : ""; }
+}  // namespace
+
+bool prepareAnalysis(AnalysisSession& session, const AnalysisParameters& given,
                      std::size_t messageBufferSize) {
+  AnalysisParameters p = given;
+  p.networkFile = textOrEmpty(p.networkFile);
+  p.reportFile = textOrEmpty(p.reportFile);
   if (bindToolkit(session.toolkit, ToolkitSet::Analysis, true) != BindResult::Bound)
     return false;
   session.bound = true;
