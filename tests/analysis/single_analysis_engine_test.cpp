@@ -171,11 +171,12 @@ TEST_F(EngineAnalysis, ContaminantIntrusionReachesTheMetrics) {
   EXPECT_EQ(lines(folder_ / "FailedSims.txt")[1], "0");
 }
 
-// With the pump failed from hour 2 for 10 hours and its controls silenced,
-// the tank empties before hour 12 and the junctions lose pressure; had the
-// "OPEN IF BELOW 2" control stayed, the pump would have restarted.
+// With the pump failed from hour 2 for 14 hours and its controls silenced,
+// the tank empties after about 12.4 hours and the junctions lose pressure
+// until the pump is back; had the "OPEN IF BELOW 2" control stayed, the
+// pump would have restarted at about hour 9.
 TEST_F(EngineAnalysis, PumpFailureSilencesItsControls) {
-  run(fixture("pump_controls.inp"), 2, 24, 20.0f, 2, 10, 1.0f, 0.0f, 0);
+  run(fixture("pump_controls.inp"), 2, 24, 20.0f, 2, 14, 1.0f, 0.0f, 0);
   expectCompleteAnalysis(2, 1, 24);
   EXPECT_EQ(readWhole(folder_ / "FailureStatus_pumps.txt"), "0\t\n1\t\n");
   const std::vector<double> duration = numbers(folder_ / "FailureDur_pressure.txt");
