@@ -10,6 +10,10 @@
 
 namespace engine {
 
+// Setting of a control valve whose status is fixed OPEN or CLOSED (it then
+// has no pressure or flow setting), as the solver keeps it.
+constexpr double kMissingSetting = -1.0e10;
+
 // One solved hydraulic period, as the quality solver needs it.
 struct HydraulicSnapshot {
   long time = 0;                    // period start, s
@@ -45,6 +49,7 @@ struct HydraulicState {
   long time = 0;            // current simulation time, s
   long nextStep = 0;        // step reported by the last ENnextH
   int lastWarning = 0;      // code returned by the last ENrunH
+  int warningFlag = 0;      // latest non-zero warning of the run (ENsolveH returns it)
 
   std::vector<double> head;        // ft, per node
   std::vector<double> demand;      // cfs, actual demand per node

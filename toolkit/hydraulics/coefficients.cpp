@@ -1,0 +1,285 @@
+// Head-loss coefficients of the gradient method for every link kind: for a
+// link with flow q and head loss h(q) the solver uses p = 1/h'(q) and
+// y = h(q)/h'(q), so that the Newton update is q' = q - y + p (H1 - H2).
+// Formulas: Hazen-Williams, Darcy-Weisbach with the Swamee-Jain friction
+// factor (Dunlop's polynomial for 2000 < Re < 4000, Hagen-Poiseuille below),
+// Chezy-Manning; minor losses Km q^2; pumps on power-function or piecewise
+// linear curves scaled by the affinity laws; emitters and pressure-driven
+// demands as fictitious links to a datum.
+#include <cmath>
+
+#include "toolkit/hydraulics/solver_workspace.h"
+
+namespace engine {
+namespace hydraulics {
+namespace {
+
+constexpr double kReLaminarW = 1.57079632679489661930e+03;   // 500 pi: Re = 2000 in units of q/(nu d)
+constexpr double kReTurbulentW = 3.14159265358979323850e+03; // 1000 pi: Re = 4000
+constexpr double kSwameeA = 4.61841319859066668690e+00;      // 5.74 (pi/4)^0.9
+constexpr double kLog10Factor = -8.68588963806503655300e-01; // -2 / ln(10)
+constexpr double kDunlopB = 3.28895476345399058690e-03;      // 5.74 / 4000^0.9
+constexpr double kDunlopC = -5.14214965799093883760e-03;     // -2*0.9*2/ln(10) * 5.74/4000^0.9
+
+inline double sign(double v) { return v < 0.0 ? -1.0 : 1.0; }
+
+void closedLink(Context& c, int k) {
+  c.ws.p[k] = 1.0 / kBigCoeff;
+  c.ws.y[k] = c.st.flow[k];
+}
+
+// Friction factor and its derivative with respect to flow.
+double frictionFactor(double q, double e, double s, double& dfdq) {
+  const double w = q / s;
+  if (w >= kReTurbulentW) {
+    double y1 = kSwameeA / std::pow(w, 0.9);
+    double y2 = e / 3.7 + y1;
+    double y3 = kLog10Factor * std::log(y2);
+    double f = 1.0 / (y3 * y3);
+    dfdq = 1.8 * f * y1 * kLog10Factor / y2 / y3 / q;
+    return f;
+  }
+  double y2 = e / 3.7 + kDunlopB;
+  double y3 = kLog10Factor * std::log(y2);
+  double fa = 1.0 / (y3 * y3);
+  double fb = (2.0 + kDunlopC / (y2 * y3)) * fa;
+  double r = w / kReLaminarW;
+  double x1 = 7.0 * fa - fb;
+  double x2 = 0.128 - 17.0 * fa + 2.5 * fb;
+  double x3 = -0.128 + 13.0 * fa - (fb + fb);
+  double x4 = 0.032 - 3.0 * fa + 0.5 * fb;
+  dfdq = (x2 + r * (2.0 * x3 + r * 3.0 * x4)) / s / kReLaminarW;
+  return x1 + r * (x2 + r * (x3 + r * x4));
+}
+
+void darcyWeisbachPipe(Context& c, int k) {
+  const Link& link = c.net.links[k];
+  const double flow = c.st.flow[k];
+  const double q = std::fabs(flow);
+  const double r = c.ws.resistance[k];
+  const double ml = c.ws.minorLoss[k];
+  const double d = link.diameterFt;
+  const double e = link.roughness / d;
+  const double s = c.net.options.viscosity * d;
+  double hloss, hgrad;
+  if (q <= kReLaminarW * s) {
+    double rl = 16.0 * kPi * s * r;  // Hagen-Poiseuille: f = 64/Re
+    hloss = flow * (rl + ml * q);
+    hgrad = rl + 2.0 * ml * q;
+  } else {
+    double dfdq = 0.0;
+    double f = frictionFactor(q, e, s, dfdq);
+    double r1 = f * r + ml;
+    hloss = r1 * q * flow;
+    hgrad = 2.0 * r1 * q + dfdq * r * q * q;
+  }
+  c.ws.p[k] = 1.0 / hgrad;
+  c.ws.y[k] = hloss / hgrad;
+}
+
+void pipeCoefficients(Context& c, int k) {
+  if (c.st.status[k] <= SolverLinkStatus::Closed) return closedLink(c, k);
+  if (c.net.options.headloss == HeadlossFormula::DarcyWeisbach) return darcyWeisbachPipe(c, k);
+  const double flow = c.st.flow[k];
+  const double q = std::fabs(flow);
+  const double n = c.ws.headExponent;
+  const double r = c.ws.resistance[k];
+  const double ml = c.ws.minorLoss[k];
+  double hgrad = n * r * std::pow(q, n - 1.0);
+  double hloss;
+  if (hgrad < kMinGradient) {
+    hgrad = kMinGradient;
+    hloss = hgrad * q;
+  } else {
+    hloss = hgrad * q / n;
+  }
+  if (ml > 0.0) {
+    hloss += ml * q * q;
+    hgrad += 2.0 * ml * q;
+  }
+  hloss *= sign(flow);
+  c.ws.p[k] = 1.0 / hgrad;
+  c.ws.y[k] = hloss / hgrad;
+}
+
+void pumpCoefficients(Context& c, int k) {
+  const double speed = c.st.setting[k];
+  const Link& link = c.net.links[k];
+  if (c.st.status[k] <= SolverLinkStatus::Closed || speed == 0.0 || link.pump < 0) return closedLink(c, k);
+  PumpModel& pump = c.ws.pumps[link.pump];
+  const double q = std::fabs(c.st.flow[k]);
+  double h0, hgrad, hloss;
+  if (pump.kind == PumpKind::Custom) {
+    double intercept, slope;
+    curveSegment(c, pump.curve, q / speed, intercept, slope);
+    pump.h0 = -intercept;
+    pump.r = -slope;
+    pump.n = 1.0;
+    h0 = pump.h0 * speed * speed;
+    hgrad = pump.r * speed;
+    hloss = h0 + hgrad * q;
+  } else {
+    h0 = speed * speed * pump.h0;
+    const double n = pump.n;
+    const double r = pump.r * std::pow(speed, 2.0 - n);
+    if (n != 1.0) {
+      double qq = q > 0.0 ? q : (n < 1.0 ? kTiny : 0.0);
+      hgrad = n * r * std::pow(qq, n - 1.0);
+      hloss = h0 + hgrad * q / n;
+    } else {
+      hgrad = r;
+      hloss = h0 + r * q;
+    }
+  }
+  if (hgrad < kMinGradient) {
+    hgrad = kMinGradient;
+    hloss = h0 + hgrad * q;
+  }
+  c.ws.p[k] = 1.0 / hgrad;
+  c.ws.y[k] = hloss / hgrad;
+}
+
+void tcvCoefficients(Context& c, int k) {
+  const double setting = c.st.setting[k];
+  if (setting == kMissingSetting) return valveHeadlossCoefficients(c, k);
+  const double saved = c.ws.minorLoss[k];
+  const double d = c.net.links[k].diameterFt;
+  c.ws.minorLoss[k] = kMinorLossFactor * setting / (d * d * d * d);
+  valveHeadlossCoefficients(c, k);
+  c.ws.minorLoss[k] = saved;
+}
+
+void pbvCoefficients(Context& c, int k) {
+  const double setting = c.st.setting[k];
+  if (setting == kMissingSetting || setting == 0.0) return valveHeadlossCoefficients(c, k);
+  const double q = c.st.flow[k];
+  if (c.ws.minorLoss[k] * q * q > setting) return valveHeadlossCoefficients(c, k);
+  // Hold the head loss at the setting.
+  c.ws.p[k] = kBigCoeff;
+  c.ws.y[k] = setting * kBigCoeff;
+}
+
+void gpvCoefficients(Context& c, int k) {
+  if (c.st.status[k] == SolverLinkStatus::Closed) return valveHeadlossCoefficients(c, k);
+  const Link& link = c.net.links[k];
+  int curve = -1;
+  if (link.valve >= 0 && link.valve < static_cast<int>(c.net.valves.size())) curve = c.net.valves[link.valve].curve - 1;
+  if (curve < 0 && c.st.setting[k] >= 1.0) curve = static_cast<int>(std::lround(c.st.setting[k])) - 1;
+  if (curve < 0 || curve >= static_cast<int>(c.net.curves.size())) return valveHeadlossCoefficients(c, k);
+  double q = std::fabs(c.st.flow[k]);
+  if (q < kTiny) q = kTiny;
+  double h0, r;
+  curveSegment(c, curve, q, h0, r);
+  if (r < kTiny) r = kTiny;
+  c.ws.p[k] = 1.0 / r;
+  c.ws.y[k] = (h0 / r + q) * sign(c.st.flow[k]);
+}
+
+}  // namespace
+
+void valveHeadlossCoefficients(Context& c, int k) {
+  const double flow = c.st.flow[k];
+  if (c.st.status[k] <= SolverLinkStatus::Closed) return closedLink(c, k);
+  const double km = c.ws.minorLoss[k];
+  if (km > 0.0) {
+    double hgrad = 2.0 * km * std::fabs(flow);
+    double y;
+    if (hgrad < kMinGradient) {
+      hgrad = kMinGradient;
+      y = flow;
+    } else {
+      y = flow / 2.0;
+    }
+    c.ws.p[k] = 1.0 / hgrad;
+    c.ws.y[k] = y;
+  } else {
+    // Open valve without minor loss: a low-resistance linear relation.
+    c.ws.p[k] = 1.0 / kSmallCoeff;
+    c.ws.y[k] = flow;
+  }
+}
+
+void curveSegment(const Context& c, int curveIndex, double flowCfs, double& h0Ft, double& slope) {
+  const Curve& curve = c.net.curves[curveIndex];
+  const auto& x = curve.x;
+  const auto& y = curve.y;
+  const int n = static_cast<int>(std::min(x.size(), y.size()));
+  const double q = flowCfs * c.ws.units.flow;  // the curve is kept in user units
+  if (n < 2) {
+    h0Ft = n == 1 ? y[0] / c.ws.units.length : 0.0;
+    slope = 0.0;
+    return;
+  }
+  int k2 = 0;
+  while (k2 < n && x[k2] < q) ++k2;
+  if (k2 == 0) ++k2;
+  else if (k2 == n) --k2;
+  const int k1 = k2 - 1;
+  double r = (y[k2] - y[k1]) / (x[k2] - x[k1]);
+  double h = y[k1] - r * x[k1];
+  h0Ft = h / c.ws.units.length;
+  slope = r * c.ws.units.flow / c.ws.units.length;
+}
+
+void emitterHeadloss(const Context& c, int i, double& hloss, double& hgrad) {
+  // Emitter: q = C p^e, held as head loss p = ke q^(1/e) with ke = C^(-1/e).
+  const double coeff = c.net.nodes[i].emitterCoeff;
+  const double qexp = c.ws.flowExponentEmitter;
+  double ke = std::pow(1.0 / coeff, qexp);
+  if (ke < kSmallCoeff) ke = kSmallCoeff;
+  const double q = c.st.emitterFlow[i];
+  hgrad = qexp * ke * std::pow(std::fabs(q), qexp - 1.0);
+  if (hgrad < kMinGradient) {
+    hgrad = kMinGradient;
+    hloss = hgrad * q;
+  } else {
+    hloss = hgrad * q / qexp;
+  }
+}
+
+void demandHeadloss(const Context& c, int i, double dp, double n, double& hloss, double& hgrad) {
+  // Pressure-driven demand d = D ((p - pmin)/(preq - pmin))^(1/n), held as
+  // head loss over the fictitious link, with barriers outside 0 <= d <= D.
+  const double d = c.ws.consumerFlow[i];
+  const double dfull = c.st.fullDemand[i];
+  const double r = d / dfull;
+  if (r <= 0.0) {
+    hgrad = kBigCoeff;
+    hloss = kBigCoeff * d;
+  } else if (r < 1.0) {
+    hgrad = n * dp * std::pow(r, n - 1.0) / dfull;
+    if (hgrad < kMinGradient) {
+      hgrad = kMinGradient;
+      hloss = hgrad * d;
+    } else {
+      hloss = hgrad * d / n;
+    }
+  } else {
+    hgrad = kBigCoeff;
+    hloss = dp + kBigCoeff * (d - dfull);
+  }
+}
+
+void headlossCoefficients(Context& c) {
+  const int nl = static_cast<int>(c.net.links.size());
+  for (int k = 0; k < nl; ++k) {
+    switch (c.net.links[k].type) {
+      case LinkType::CvPipe:
+      case LinkType::Pipe: pipeCoefficients(c, k); break;
+      case LinkType::Pump: pumpCoefficients(c, k); break;
+      case LinkType::Pbv: pbvCoefficients(c, k); break;
+      case LinkType::Tcv: tcvCoefficients(c, k); break;
+      case LinkType::Gpv: gpvCoefficients(c, k); break;
+      case LinkType::Fcv:
+      case LinkType::Prv:
+      case LinkType::Psv:
+        // Valves with a setting are assembled separately (valve equations).
+        if (c.st.setting[k] == kMissingSetting) valveHeadlossCoefficients(c, k);
+        else c.ws.p[k] = 0.0;
+        break;
+    }
+  }
+}
+
+}  // namespace hydraulics
+}  // namespace engine

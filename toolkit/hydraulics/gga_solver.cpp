@@ -1,0 +1,353 @@
+// The Global Gradient Algorithm of Todini and Pilati for one hydraulic
+// period: at each trial the linearised link, emitter and demand equations
+// give a symmetric system for the junction heads; the flows follow from the
+// heads. Status checks of valves, check valves, pumps and links to tanks run
+// during the trials; convergence is the sum of flow changes relative to the
+// total flow (ACCURACY), optionally with HEADERROR and FLOWCHANGE limits.
+#include <cmath>
+
+#include "toolkit/hydraulics/solver_workspace.h"
+
+namespace engine {
+namespace hydraulics {
+namespace {
+
+void addDiagonal(Context& c, int unknown, double v) {
+  systemValues(c.ws.system)[c.ws.system.diagonalSlot[unknown]] += v;
+}
+
+void addLinkToMatrix(Context& c, int k, double p) {
+  if (c.ws.offSlot[k] >= 0) systemValues(c.ws.system)[c.ws.offSlot[k]] -= p;
+}
+
+// Link terms: each link adds p to its end nodes' diagonals, -p off the
+// diagonal, its flow correction to the right-hand side and, for a fixed-grade
+// end, p times that head to the other end.
+void assembleLinks(Context& c) {
+  const int nl = static_cast<int>(c.net.links.size());
+  auto& ws = c.ws;
+  for (int k = 0; k < nl; ++k) {
+    const double p = ws.p[k];
+    if (p == 0.0) continue;
+    const Link& link = c.net.links[k];
+    const int n1 = link.from, n2 = link.to;
+    const double q = c.st.flow[k];
+    ws.excessFlow[n1] -= q;
+    ws.excessFlow[n2] += q;
+    addLinkToMatrix(c, k, p);
+    const int u1 = ws.unknown[n1], u2 = ws.unknown[n2];
+    if (u1 >= 0) {
+      addDiagonal(c, u1, p);
+      addToRhs(ws.system, u1, ws.y[k]);
+    } else if (u2 >= 0) {
+      addToRhs(ws.system, u2, p * c.st.head[n1]);
+    }
+    if (u2 >= 0) {
+      addDiagonal(c, u2, p);
+      addToRhs(ws.system, u2, -ws.y[k]);
+    } else if (u1 >= 0) {
+      addToRhs(ws.system, u1, p * c.st.head[n2]);
+    }
+  }
+}
+
+void assembleEmitters(Context& c) {
+  const int nn = static_cast<int>(c.net.nodes.size());
+  for (int i = 0; i < nn; ++i) {
+    const int u = c.ws.unknown[i];
+    if (u < 0 || c.net.nodes[i].emitterCoeff <= 0.0) continue;
+    double hloss, hgrad;
+    emitterHeadloss(c, i, hloss, hgrad);
+    addDiagonal(c, u, 1.0 / hgrad);
+    addToRhs(c.ws.system, u, (hloss + c.net.nodes[i].elevationFt) / hgrad);
+    c.ws.excessFlow[i] -= c.st.emitterFlow[i];
+  }
+}
+
+void pdaLimits(const Context& c, double& dp, double& n) {
+  const Options& o = c.net.options;
+  dp = o.requiredPressure - o.minPressure;
+  if (dp < kTiny) dp = kTiny;
+  n = 1.0 / o.pressureExponent;
+}
+
+void assembleDemands(Context& c) {
+  if (c.net.options.demandModel != DemandModel::Pda) return;
+  double dp, n;
+  pdaLimits(c, dp, n);
+  const int nn = static_cast<int>(c.net.nodes.size());
+  for (int i = 0; i < nn; ++i) {
+    const int u = c.ws.unknown[i];
+    if (u < 0 || c.st.fullDemand[i] <= 0.0) continue;
+    double hloss, hgrad;
+    demandHeadloss(c, i, dp, n, hloss, hgrad);
+    addDiagonal(c, u, 1.0 / hgrad);
+    addToRhs(c.ws.system, u, (hloss + c.net.nodes[i].elevationFt + c.net.options.minPressure) / hgrad);
+  }
+}
+
+void assembleNodes(Context& c) {
+  const int nn = static_cast<int>(c.net.nodes.size());
+  for (int i = 0; i < nn; ++i) {
+    const int u = c.ws.unknown[i];
+    if (u < 0) continue;
+    c.ws.excessFlow[i] -= c.ws.consumerFlow[i];
+    addToRhs(c.ws.system, u, c.ws.excessFlow[i]);
+  }
+}
+
+// An active PRV or PSV splits the network; a tiny conductance keeps its two
+// nodes coupled so the matrix stays of full rank when valves are in series.
+void connectWeakly(Context& c, int k) {
+  const Link& link = c.net.links[k];
+  const int u1 = c.ws.unknown[link.from], u2 = c.ws.unknown[link.to];
+  addLinkToMatrix(c, k, 1.0 / kBigCoeff);
+  if (u1 >= 0) addDiagonal(c, u1, 1.0 / kBigCoeff);
+  if (u2 >= 0) addDiagonal(c, u2, 1.0 / kBigCoeff);
+}
+
+// Open, closed or XPRESSURE control valve: plain valve coefficients.
+void assembleInactiveValve(Context& c, int k) {
+  valveHeadlossCoefficients(c, k);
+  const Link& link = c.net.links[k];
+  const double p = c.ws.p[k];
+  const double corr = c.ws.y[k] - c.st.flow[k];
+  const int u1 = c.ws.unknown[link.from], u2 = c.ws.unknown[link.to];
+  addLinkToMatrix(c, k, p);
+  if (u1 >= 0) {
+    addDiagonal(c, u1, p);
+    addToRhs(c.ws.system, u1, corr);
+  } else if (u2 >= 0) {
+    addToRhs(c.ws.system, u2, p * c.st.head[link.from]);
+  }
+  if (u2 >= 0) {
+    addDiagonal(c, u2, p);
+    addToRhs(c.ws.system, u2, -corr);
+  } else if (u1 >= 0) {
+    addToRhs(c.ws.system, u1, p * c.st.head[link.to]);
+  }
+}
+
+// PRV, PSV and FCV with a setting: an active PRV fixes the head downstream,
+// an active PSV the head upstream, an active FCV its flow.
+void assembleControlValves(Context& c) {
+  auto& ws = c.ws;
+  for (const Valve& valve : c.net.valves) {
+    const int k = valve.link;
+    if (k < 0 || c.st.setting[k] == kMissingSetting) continue;
+    const Link& link = c.net.links[k];
+    const int n1 = link.from, n2 = link.to;
+    const int u1 = ws.unknown[n1], u2 = ws.unknown[n2];
+    const bool active = c.st.status[k] == SolverLinkStatus::Active;
+    switch (link.type) {
+      case LinkType::Prv:
+        if (active) {
+          const double hset = c.net.nodes[n2].elevationFt + c.st.setting[k];
+          ws.p[k] = 0.0;
+          ws.y[k] = c.st.flow[k] + ws.excessFlow[n2];
+          if (u2 >= 0) {
+            addToRhs(ws.system, u2, hset * kBigCoeff);
+            addDiagonal(c, u2, kBigCoeff);
+          }
+          if (ws.excessFlow[n2] < 0.0 && u1 >= 0) addToRhs(ws.system, u1, ws.excessFlow[n2]);
+          connectWeakly(c, k);
+        } else {
+          assembleInactiveValve(c, k);
+        }
+        break;
+      case LinkType::Psv:
+        if (active) {
+          const double hset = c.net.nodes[n1].elevationFt + c.st.setting[k];
+          ws.p[k] = 0.0;
+          ws.y[k] = c.st.flow[k] - ws.excessFlow[n1];
+          if (u1 >= 0) {
+            addToRhs(ws.system, u1, hset * kBigCoeff);
+            addDiagonal(c, u1, kBigCoeff);
+          }
+          if (ws.excessFlow[n1] > 0.0 && u2 >= 0) addToRhs(ws.system, u2, ws.excessFlow[n1]);
+          connectWeakly(c, k);
+        } else {
+          assembleInactiveValve(c, k);
+        }
+        break;
+      case LinkType::Fcv:
+        if (active) {
+          const double q = c.st.setting[k];
+          ws.excessFlow[n1] -= q;
+          ws.excessFlow[n2] += q;
+          ws.y[k] = c.st.flow[k] - q;
+          if (u1 >= 0) addToRhs(ws.system, u1, -q);
+          if (u2 >= 0) addToRhs(ws.system, u2, q);
+          addLinkToMatrix(c, k, 1.0 / kBigCoeff);
+          if (u1 >= 0) addDiagonal(c, u1, 1.0 / kBigCoeff);
+          if (u2 >= 0) addDiagonal(c, u2, 1.0 / kBigCoeff);
+          ws.p[k] = 1.0 / kBigCoeff;
+        } else {
+          assembleInactiveValve(c, k);
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+void assembleSystem(Context& c) {
+  clearSystem(c.ws.system);
+  std::fill(c.ws.excessFlow.begin(), c.ws.excessFlow.end(), 0.0);
+  assembleLinks(c);
+  assembleEmitters(c);
+  assembleDemands(c);
+  assembleNodes(c);
+  assembleControlValves(c);
+}
+
+// Updates flows from the new heads; returns the relative flow change.
+double updateFlows(Context& c, double relax) {
+  auto& st = c.st;
+  auto& ws = c.ws;
+  const int nn = static_cast<int>(c.net.nodes.size());
+  const int nl = static_cast<int>(c.net.links.size());
+  for (int i = 0; i < nn; ++i)
+    if (ws.unknown[i] < 0) st.demand[i] = 0.0;
+  double qsum = 0.0, dqsum = 0.0;
+  ws.maxFlowChange = 0.0;
+  for (int k = 0; k < nl; ++k) {
+    const Link& link = c.net.links[k];
+    const int n1 = link.from, n2 = link.to;
+    const double dh = st.head[n1] - st.head[n2];
+    double dq = ws.y[k] - ws.p[k] * dh;
+    dq *= relax;
+    // A constant-power pump's flow must stay positive.
+    if (link.type == LinkType::Pump && link.pump >= 0 && ws.pumps[link.pump].kind == PumpKind::ConstantPower &&
+        dq > st.flow[k])
+      dq = st.flow[k] / 2.0;
+    st.flow[k] -= dq;
+    qsum += std::fabs(st.flow[k]);
+    dqsum += std::fabs(dq);
+    if (st.status[k] > SolverLinkStatus::Closed) {
+      if (ws.unknown[n1] < 0) st.demand[n1] -= st.flow[k];
+      if (ws.unknown[n2] < 0) st.demand[n2] += st.flow[k];
+    }
+    if (std::fabs(dq) > ws.maxFlowChange) ws.maxFlowChange = std::fabs(dq);
+  }
+  for (int i = 0; i < nn; ++i) {
+    if (ws.unknown[i] < 0 || c.net.nodes[i].emitterCoeff <= 0.0) continue;
+    double hloss, hgrad;
+    emitterHeadloss(c, i, hloss, hgrad);
+    const double dq = (hloss - (st.head[i] - c.net.nodes[i].elevationFt)) / hgrad;
+    st.emitterFlow[i] -= dq;
+    qsum += std::fabs(st.emitterFlow[i]);
+    dqsum += std::fabs(dq);
+  }
+  if (c.net.options.demandModel == DemandModel::Pda) {
+    double dp, n;
+    pdaLimits(c, dp, n);
+    for (int i = 0; i < nn; ++i) {
+      if (ws.unknown[i] < 0 || st.fullDemand[i] <= 0.0) continue;
+      double hloss, hgrad;
+      demandHeadloss(c, i, dp, n, hloss, hgrad);
+      const double dq = (hloss - (st.head[i] - c.net.nodes[i].elevationFt - c.net.options.minPressure)) / hgrad;
+      ws.consumerFlow[i] -= dq;
+      qsum += std::fabs(ws.consumerFlow[i]);
+      dqsum += std::fabs(dq);
+    }
+  }
+  return qsum > c.net.options.accuracy ? dqsum / qsum : dqsum;
+}
+
+double maxHeadError(Context& c) {
+  headlossCoefficients(c);
+  double worst = 0.0;
+  const int nl = static_cast<int>(c.net.links.size());
+  for (int k = 0; k < nl; ++k) {
+    if (c.st.status[k] <= SolverLinkStatus::Closed || c.ws.p[k] == 0.0) continue;
+    const Link& link = c.net.links[k];
+    const double dh = c.st.head[link.from] - c.st.head[link.to];
+    const double err = std::fabs(dh - c.ws.y[k] / c.ws.p[k]);
+    if (err > worst) worst = err;
+  }
+  return worst;
+}
+
+bool hasConverged(Context& c, double relativeError) {
+  const Options& o = c.net.options;
+  if (relativeError > o.accuracy) return false;
+  if (o.headError > 0.0) c.ws.maxHeadError = maxHeadError(c);
+  if (o.headError > 0.0 && c.ws.maxHeadError > o.headError) return false;
+  if (o.flowChange > 0.0 && c.ws.maxFlowChange > o.flowChange) return false;
+  return true;
+}
+
+}  // namespace
+
+int solvePeriod(Context& c, int& trials, double& relativeError) {
+  const Options& o = c.net.options;
+  const int maxTrials = o.maxTrials + (o.extraTrials > 0 ? o.extraTrials : 0);
+  int nextCheck = o.checkFrequency;
+  double relax = 1.0;
+  int badNode = -1;
+  trials = 1;
+  relativeError = 0.0;
+  const int nn = static_cast<int>(c.net.nodes.size());
+  while (trials <= maxTrials) {
+    headlossCoefficients(c);
+    assembleSystem(c);
+    badNode = factorAndSolve(c.ws.system);
+    if (badNode >= 0) {
+      // Map the failing unknown back to its node.
+      int node = -1;
+      for (int i = 0; i < nn; ++i)
+        if (c.ws.unknown[i] == badNode) node = i;
+      badNode = node;
+      if (node >= 0 && fixBadValve(c, node)) {
+        badNode = -1;
+        continue;
+      }
+      if (badNode < 0) badNode = 0;
+      break;
+    }
+    for (int i = 0; i < nn; ++i)
+      if (c.ws.unknown[i] >= 0) c.st.head[i] = solutionOf(c.ws.system, c.ws.unknown[i]);
+    relativeError = updateFlows(c, relax);
+
+    relax = 1.0;
+    bool valveChange = false;
+    if (o.dampLimit > 0.0) {
+      if (relativeError <= o.dampLimit) {
+        relax = 0.6;
+        valveChange = valveStatusChecks(c);
+      }
+    } else {
+      valveChange = valveStatusChecks(c);
+    }
+
+    if (hasConverged(c, relativeError)) {
+      if (trials > o.maxTrials) break;
+      bool change = valveChange;
+      if (linkStatusChecks(c)) change = true;
+      if (pressureSwitchControls(c)) change = true;
+      if (!change) break;
+      nextCheck = trials + o.checkFrequency;
+    } else if (trials <= o.maxCheck && trials == nextCheck) {
+      linkStatusChecks(c);
+      nextCheck += o.checkFrequency;
+    }
+    ++trials;
+  }
+  if (trials > maxTrials) trials = maxTrials + 1;
+
+  if (badNode >= 0) return 110;
+
+  // Junction results: actual outflow (delivered demand plus emitter) in
+  // demand, the requested demand in fullDemand.
+  for (int i = 0; i < nn; ++i) {
+    if (c.ws.unknown[i] < 0) continue;
+    c.st.demand[i] = c.ws.consumerFlow[i] + c.st.emitterFlow[i];
+  }
+  c.st.iterations = trials;
+  c.st.relativeError = relativeError;
+  return 0;
+}
+
+}  // namespace hydraulics
+}  // namespace engine

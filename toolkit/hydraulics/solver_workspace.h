@@ -1,0 +1,143 @@
+// The hydraulic solver's private working storage for one project and the
+// constants of the gradient method. Shared by the solver's source files only.
+#pragma once
+
+#include <vector>
+
+#include "toolkit/hydraulics/hydraulic_state.h"
+#include "toolkit/hydraulics/sparse_system.h"
+#include "toolkit/network/units.h"
+#include "toolkit/project.h"
+
+namespace engine {
+
+namespace hydraulics {
+
+// Tolerances and limits, internal units (ft, cfs).
+constexpr double kBigCoeff = 1.0e8;      // resistance standing for a closed link or a fixed head
+constexpr double kSmallCoeff = 1.0e-6;   // resistance of an open valve without minor loss
+constexpr double kBig = 1.0e10;
+constexpr double kZeroFlow = 1.0e-6;     // flow of a closed link, cfs
+constexpr double kHeadTol = 0.0005;      // ft, status-check head tolerance
+constexpr double kFlowTol = 0.0001;      // cfs, status-check flow tolerance
+constexpr double kMinGradient = 1.0e-7;  // smallest headloss gradient used; below it losses are linear
+constexpr double kTiny = 1.0e-6;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMinorLossFactor = 0.02517;  // K -> ft/cfs^2 with d in ft: 8/(g pi^2)
+constexpr double kHpHeadFactor = 8.814;       // head (ft) = 8.814 * hp / cfs for water
+
+enum class PumpKind { ConstantPower, PowerFunction, Custom };
+
+// A pump's curve in head-loss form: hloss = h0 + r q^n, h0 <= 0 (minus the
+// shutoff head). Custom curves are linearised per segment at every trial.
+struct PumpModel {
+  PumpKind kind = PumpKind::PowerFunction;
+  double h0 = 0.0, r = 0.0, n = 1.0;
+  double q0 = 1.0;    // design flow at full speed, the initial flow (cfs)
+  double qmax = kBig; // largest flow of the curve at full speed (cfs)
+  double hmax = kBig; // shutoff head at full speed (ft)
+  int curve = -1;     // 0-based head curve (custom curves)
+};
+
+}  // namespace hydraulics
+
+struct HydraulicState::Workspace {
+  UnitFactors units;
+  int junctions = 0;
+  std::vector<int> unknown;         // node -> unknown head index, -1 for fixed-grade nodes
+  std::vector<double> resistance;   // per link: R of the headloss formula
+  std::vector<double> minorLoss;    // per link: Km = 0.02517 K / d^4
+  std::vector<hydraulics::PumpModel> pumps;  // per Network::pumps entry
+  std::vector<double> p, y;         // per link: inverse headloss gradient and flow correction
+  std::vector<double> excessFlow;   // per node: net inflow during assembly
+  std::vector<double> consumerFlow; // per node: delivered demand during the trials (PDA)
+  std::vector<int> offSlot;         // per link: matrix slot of its off-diagonal entry, -1
+  hydraulics::SparseSystem system;
+  double headExponent = 1.852;
+  double flowExponentEmitter = 2.0; // 1 / emitter exponent
+
+  // Time keeping (s)
+  long hydStep = 3600, patternStep = 3600, patternStart = 0, reportStep = 3600, ruleStep = 360;
+  long duration = 0, startClock = 0;
+  long reportTime = 3600;           // next reporting time
+  bool halted = false;              // unbalanced period under UNBALANCED STOP
+  long ruleWindowStart = 0;         // start of the interval rules are evaluated over
+  double systemDemand = 0.0;        // total positive demand of the period (cfs)
+
+  // Node-link adjacency (CSR, links in reverse order of index, as lists
+  // built by pushing to the front would hold them).
+  std::vector<int> adjStart, adjLink;
+
+  double maxFlowChange = 0.0;
+  double maxHeadError = 0.0;
+};
+
+namespace hydraulics {
+
+// Everything a solver routine works on.
+struct Context {
+  Project& project;
+  Network& net;
+  HydraulicState& st;
+  HydraulicState::Workspace& ws;
+};
+
+inline Context contextOf(Project& project) {
+  return Context{project, project.network, project.hydraulics, *project.hydraulics.workspace};
+}
+
+inline bool isFixedGrade(const Context& c, int node) { return c.ws.unknown[node] < 0; }
+inline const Tank* tankOfNode(const Context& c, int node) {
+  int t = c.net.nodes[node].tank;
+  return t >= 0 ? &c.net.tanks[t] : nullptr;
+}
+
+// model_setup.cpp
+void buildWorkspace(Context& c);           // pattern, adjacency, sizes
+void updateLinkConstants(Context& c);      // resistances, minor losses, pump curves
+void initialLinkFlow(Context& c, int link, SolverLinkStatus status, double setting);
+double curveValue(const Curve& curve, double x, bool yFromX);  // linear interpolation, clamped
+double tankVolumeAt(const Context& c, int tank, double head);
+double tankHeadAt(const Context& c, int tank, double volume);
+double patternFactor(const Network& net, int pattern1Based, long period);
+
+// coefficients.cpp
+void headlossCoefficients(Context& c);
+void valveHeadlossCoefficients(Context& c, int link);  // plain valve treatment
+void curveSegment(const Context& c, int curve, double flowCfs, double& h0Ft, double& slope);
+void emitterHeadloss(const Context& c, int node, double& hloss, double& hgrad);
+void demandHeadloss(const Context& c, int node, double dp, double n, double& hloss, double& hgrad);
+
+// gga_solver.cpp: solves the current period; returns 0 or 110.
+int solvePeriod(Context& c, int& trials, double& relativeError);
+
+// link_status.cpp
+bool valveStatusChecks(Context& c);
+bool linkStatusChecks(Context& c);
+bool pressureSwitchControls(Context& c);
+bool fixBadValve(Context& c, int node);
+void setSolverLinkStatus(Context& c, int link, bool open);
+void setSolverLinkSetting(Context& c, int link, double value);
+SolverLinkStatus checkValveStatus(SolverLinkStatus s, double dh, double q);
+// The status and setting a simple control sets on its link.
+void controlTarget(const Context& c, const Control& control, SolverLinkStatus& status, double& setting);
+
+// controls.cpp
+int applyTimeControls(Context& c);
+void controlTimeStep(Context& c, long& step);
+
+// rules.cpp
+int checkRules(Context& c, long dt);
+
+// time_steps.cpp
+void updateDemands(Context& c);
+void updateTankLevels(Context& c, long dt);
+long nextTimeStep(Context& c);
+
+// warnings.cpp
+int writeHydraulicWarnings(Context& c, int trials, double relativeError);
+int countDisconnected(Context& c, bool report);
+void writeStatusLine(Context& c, const std::string& text);
+
+}  // namespace hydraulics
+}  // namespace engine
