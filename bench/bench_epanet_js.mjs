@@ -1,6 +1,6 @@
 // Reference side of engine_bench: times the same loops on epanet-js
 // (EPANET 2.3.5 as WebAssembly) in one Node process and prints one line per
-// job: "<job> <ms per run> <runs>".
+// job: "<job> <ms per run> <runs> <periods per run>".
 // Usage: node bench_epanet_js.mjs <min seconds per job> <job>...
 // where a job is <kind>:<network path>, kind "hydraulics" (openH, initH(0),
 // the runH/nextH loop, closeH) or "quality" (the runQ/nextQ loop of the
@@ -21,26 +21,31 @@ const { Workspace, Project } = require("epanet-js");
 
 const DURATION = 0, QUALITY = 12;
 
+// Both loops return their number of periods.
 function hydraulicRun(p, saveFlag) {
   p.openH();
   p.initH(saveFlag);
-  let tstep;
+  let tstep, periods = 0;
   do {
     p.runH();
     tstep = p.nextH();
+    periods++;
   } while (tstep > 0);
   p.closeH();
+  return periods;
 }
 
 function qualityRun(p) {
   p.openQ();
   p.initQ(0);
-  let tstep;
+  let tstep, periods = 0;
   do {
     p.runQ();
     tstep = p.nextQ();
+    periods++;
   } while (tstep > 0);
   p.closeQ();
+  return periods;
 }
 
 // The contaminant treatment Velmocode applies (tests/reference/trace_format.md).
@@ -77,11 +82,11 @@ function timeJob(ws, kind, network, minSeconds) {
   } else if (kind === "hydraulics+quality") {
     hydraulicRun(p, 1);
     applyContaminant(p);
-    once = () => { hydraulicRun(p, 1); qualityRun(p); };
+    once = () => { hydraulicRun(p, 1); return qualityRun(p); };
   } else {
     throw new Error(`unknown job kind ${kind}`);
   }
-  once(); // warm-up: the first run also compiles the hot WebAssembly paths
+  const periods = once(); // warm-up: the first run also compiles the hot WebAssembly paths
   let runs = 0;
   const start = performance.now();
   let elapsed = 0;
@@ -91,7 +96,7 @@ function timeJob(ws, kind, network, minSeconds) {
     elapsed = performance.now() - start;
   }
   p.close();
-  return { ms: elapsed / runs, runs };
+  return { ms: elapsed / runs, runs, periods };
 }
 
 const [minSeconds, ...jobs] = process.argv.slice(2);
@@ -105,7 +110,7 @@ for (const job of jobs) {
   let line;
   try {
     const r = timeJob(ws, kind, network, Number(minSeconds));
-    line = `${job} ${r.ms.toFixed(4)} ${r.runs}`;
+    line = `${job} ${r.ms.toFixed(4)} ${r.runs} ${r.periods}`;
   } catch (e) {
     line = `${job} error ${String(e.message).replace(/\s+/g, "_")}`;
   } finally {

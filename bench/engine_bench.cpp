@@ -50,20 +50,28 @@ std::string benchName(const Job& job) { return job.kind + "/" + job.network.subs
 
 ToolkitLibrary en;
 
+// Periods of the last run, shown beside the times: runs that take different
+// time steps do different work and their times do not compare.
+long periods = 0;
+
 bool hydraulicRun(int saveFlag, int& code) {
   long t = 0, tstep = 0;
+  periods = 0;
   if ((code = en.ENopenH()) >= 100 || (code = en.ENinitH(saveFlag)) >= 100) return false;
   do {
     if ((code = en.ENrunH(&t)) >= 100 || (code = en.ENnextH(&tstep)) >= 100) return false;
+    ++periods;
   } while (tstep > 0);
   return (code = en.ENcloseH()) < 100;
 }
 
 bool qualityRun(int& code) {
   long t = 0, tstep = 0;
+  periods = 0;
   if ((code = en.ENopenQ()) >= 100 || (code = en.ENinitQ(0)) >= 100) return false;
   do {
     if ((code = en.ENrunQ(&t)) >= 100 || (code = en.ENnextQ(&tstep)) >= 100) return false;
+    ++periods;
   } while (tstep > 0);
   return (code = en.ENcloseQ()) < 100;
 }
@@ -112,12 +120,18 @@ void runJob(benchmark::State& state, const Job& job) {
     }
   }
   if (!ok) state.SkipWithError(("toolkit call failed with " + std::to_string(code)).c_str());
+  state.counters["periods"] = static_cast<double>(periods);
   en.ENclose();
 }
 
-// Times the reference in one Node process; returns ms per run by job name.
-std::map<std::string, double> timeReference(double minSeconds) {
-  std::map<std::string, double> ms;
+struct Timing {
+  double ms = 0;
+  long periods = 0;
+};
+
+// Times the reference in one Node process; returns the timings by job name.
+std::map<std::string, Timing> timeReference(double minSeconds) {
+  std::map<std::string, Timing> ms;
   std::string cmd = std::string("\"") + VELMO_NODE_EXECUTABLE + "\" \"" + VELMO_BENCH_REFERENCE_SCRIPT + "\" " +
                     std::to_string(minSeconds);
   for (const Job& job : jobs()) cmd += " \"" + jobName(job) + "\"";
@@ -129,11 +143,12 @@ std::map<std::string, double> timeReference(double minSeconds) {
   char line[4096];
   while (std::fgets(line, sizeof line, p)) {
     char name[2048] = {0}, value[64] = {0};
-    if (std::sscanf(line, "%2047s %63s", name, value) == 2) {
+    long runs = 0, count = 0;
+    if (std::sscanf(line, "%2047s %63s %ld %ld", name, value, &runs, &count) >= 2) {
       char* end = nullptr;
       const double v = std::strtod(value, &end);
       if (end != value && *end == '\0') {
-        ms[name] = v;
+        ms[name] = {v, count};
       } else {
         std::fprintf(stderr, "reference: %s", line);
       }
@@ -146,11 +161,14 @@ std::map<std::string, double> timeReference(double minSeconds) {
 // Keeps each benchmark's real time per iteration for the closing table.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> msPerRun;
+  std::map<std::string, Timing> msPerRun;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0)
-        msPerRun[r.benchmark_name()] = r.GetAdjustedRealTime();  // in the unit set below: ms
+    for (const Run& r : runs) {
+      if (r.error_occurred || r.run_type != Run::RT_Iteration || r.iterations <= 0) continue;
+      auto c = r.counters.find("periods");
+      // Real time per iteration, in the unit set at registration: ms.
+      msPerRun[r.benchmark_name()] = {r.GetAdjustedRealTime(), c == r.counters.end() ? 0 : static_cast<long>(c->second.value)};
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -181,7 +199,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  std::map<std::string, double> referenceMs;
+  std::map<std::string, Timing> referenceMs;
   if (withReference) referenceMs = timeReference(referenceSeconds);
 
   for (const Job& job : jobs()) {
@@ -193,19 +211,24 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n%-28s %12s %16s %10s %18s\n", "24 h run", "ours (ms)", "epanet-js (ms)", "ours/ref",
-              "native goal (ms)");
+  std::printf("\n%-28s %12s %16s %10s %18s %16s\n", "24 h run", "ours (ms)", "epanet-js (ms)", "ours/ref",
+              "native goal (ms)", "periods ours/ref");
   for (const Job& job : jobs()) {
     auto ours = reporter.msPerRun.find(benchName(job) + "/real_time");
     if (ours == reporter.msPerRun.end()) ours = reporter.msPerRun.find(benchName(job));
     auto ref = referenceMs.find(jobName(job));
-    char oursText[32] = "-", refText[32] = "-", ratioText[32] = "-", goalText[32] = "-";
-    if (ours != reporter.msPerRun.end()) std::snprintf(oursText, sizeof oursText, "%.3f", ours->second);
-    if (ref != referenceMs.end()) std::snprintf(refText, sizeof refText, "%.3f", ref->second);
-    if (ours != reporter.msPerRun.end() && ref != referenceMs.end() && ref->second > 0)
-      std::snprintf(ratioText, sizeof ratioText, "%.2f", ours->second / ref->second);
+    const bool haveOurs = ours != reporter.msPerRun.end(), haveRef = ref != referenceMs.end();
+    char oursText[32] = "-", refText[32] = "-", ratioText[32] = "-", goalText[32] = "-", periodText[48] = "-";
+    if (haveOurs) std::snprintf(oursText, sizeof oursText, "%.3f", ours->second.ms);
+    if (haveRef) std::snprintf(refText, sizeof refText, "%.3f", ref->second.ms);
+    if (haveOurs && haveRef && ref->second.ms > 0)
+      std::snprintf(ratioText, sizeof ratioText, "%.2f", ours->second.ms / ref->second.ms);
     if (job.nativeGoalMs > 0) std::snprintf(goalText, sizeof goalText, "%.1f", job.nativeGoalMs);
-    std::printf("%-28s %12s %16s %10s %18s\n", benchName(job).c_str(), oursText, refText, ratioText, goalText);
+    std::snprintf(periodText, sizeof periodText, "%ld/%ld%s", haveOurs ? ours->second.periods : 0L,
+                  haveRef ? ref->second.periods : 0L,
+                  haveOurs && haveRef && ours->second.periods != ref->second.periods ? " DIFFER" : "");
+    std::printf("%-28s %12s %16s %10s %18s %16s\n", benchName(job).c_str(), oursText, refText, ratioText, goalText,
+                periodText);
   }
   reference::unloadToolkit(en);
   return 0;

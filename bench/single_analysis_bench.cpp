@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -51,8 +52,16 @@ struct ModeCase {
   const char* name;
   int scenarios = 0;  // fixed by a first analysis
   Tally analysis, bare;
+  std::vector<double> pairedAnalysis, pairedBare;  // s, one entry per pair
 };
-ModeCase modes[] = {{1, "pipes", 0, {}, {}}, {4, "contaminant", 0, {}, {}}};
+ModeCase modes[] = {{1, "pipes", 0, {}, {}, {}, {}}, {4, "contaminant", 0, {}, {}, {}, {}}};
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
 
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -152,27 +161,43 @@ bool engineRun(const Engine& en, int saveFlag, Quality quality, int nodeCount = 
   return ok;
 }
 
+// Every toolkit run of one analysis, bare: false when one failed.
+bool bareAnalysis(const Engine& en, const ModeCase& m) {
+  const bool contaminant = m.stressMode == 4;
+  const int nodeCount = m.scenarios - 1;  // mode 4: one scenario per node
+  bool ok = en.run.ENopen(networkFile.c_str(), (workFolder + "/bare_report.txt").c_str(),
+                          "") <= 0;  // preparation
+  en.run.ENclose();
+  ok = ok && engineRun(en, 1, Quality::Plain);  // sizing
+  for (int s = 0; ok && s < m.scenarios; ++s) {
+    ok = engineRun(en, 0, Quality::None);  // probe
+    ok = ok && (contaminant ? engineRun(en, 1, Quality::Contaminant, nodeCount, s)
+                            : engineRun(en, 0, Quality::None));
+  }
+  return ok;
+}
+
+bool bindEngine(Engine& en) {
+  return velmo::bindToolkit(en.run, velmo::ToolkitSet::Analysis, false) ==
+             velmo::BindResult::Bound &&
+         velmo::bindToolkit(en.setup, velmo::ToolkitSet::Contaminant, false) ==
+             velmo::BindResult::Bound;
+}
+
+void releaseEngine(Engine& en) {
+  velmo::releaseToolkit(en.setup);
+  velmo::releaseToolkit(en.run);
+}
+
 void BM_BareEngineRuns(benchmark::State& state, ModeCase* m) {
   Engine en;
-  if (velmo::bindToolkit(en.run, velmo::ToolkitSet::Analysis, false) != velmo::BindResult::Bound ||
-      velmo::bindToolkit(en.setup, velmo::ToolkitSet::Contaminant, false) !=
-          velmo::BindResult::Bound) {
+  if (!bindEngine(en)) {
     state.SkipWithError("the toolkit does not bind");
     return;
   }
-  const bool contaminant = m->stressMode == 4;
-  const int nodeCount = m->scenarios - 1;  // mode 4: one scenario per node
   for (auto _ : state) {
     const double start = now();
-    bool ok = en.run.ENopen(networkFile.c_str(), (workFolder + "/bare_report.txt").c_str(),
-                            "") <= 0;  // preparation
-    en.run.ENclose();
-    ok = ok && engineRun(en, 1, Quality::Plain);  // sizing
-    for (int s = 0; ok && s < m->scenarios; ++s) {
-      ok = engineRun(en, 0, Quality::None);  // probe
-      ok = ok && (contaminant ? engineRun(en, 1, Quality::Contaminant, nodeCount, s)
-                              : engineRun(en, 0, Quality::None));
-    }
+    const bool ok = bareAnalysis(en, *m);
     m->bare.seconds += now() - start;
     ++m->bare.runs;
     if (!ok) {
@@ -180,10 +205,31 @@ void BM_BareEngineRuns(benchmark::State& state, ModeCase* m) {
       break;
     }
   }
-  velmo::releaseToolkit(en.setup);
-  velmo::releaseToolkit(en.run);
+  releaseEngine(en);
   state.counters["scenarios_per_s"] =
       benchmark::Counter(m->scenarios, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The analysis and its bare runs one right after the other, so that both
+// see the same machine load; the closing note takes the medians.
+void BM_Paired(benchmark::State& state, ModeCase* m) {
+  Engine en;
+  if (!bindEngine(en)) {
+    state.SkipWithError("the toolkit does not bind");
+    return;
+  }
+  for (auto _ : state) {
+    double start = now();
+    runAnalysis(*m);
+    m->pairedAnalysis.push_back(now() - start);
+    start = now();
+    if (!bareAnalysis(en, *m)) {
+      state.SkipWithError("a bare toolkit run failed");
+      break;
+    }
+    m->pairedBare.push_back(now() - start);
+  }
+  releaseEngine(en);
 }
 
 }  // namespace
@@ -227,6 +273,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("bare_engine_runs" + suffix).c_str(), BM_BareEngineRuns, &m)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    benchmark::RegisterBenchmark(("paired" + suffix).c_str(), BM_Paired, &m)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(15);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -244,6 +294,13 @@ int main(int argc, char** argv) {
                 m.scenarios, bare, m.scenarios / bare);
     std::printf("%s: overhead over bare engine runs %.1f %%\n", m.name,
                 100.0 * (analysis / bare - 1.0));
+    if (!m.pairedAnalysis.empty() && m.pairedAnalysis.size() == m.pairedBare.size()) {
+      const double a = median(m.pairedAnalysis), b = median(m.pairedBare);
+      std::printf("%s, paired medians of %zu: %.3f s vs %.3f s bare, %.1f vs %.1f scenarios/s,"
+                  " overhead %.1f %%\n",
+                  m.name, m.pairedAnalysis.size(), a, b, m.scenarios / a, m.scenarios / b,
+                  100.0 * (a / b - 1.0));
+    }
   }
   return 0;
 }
