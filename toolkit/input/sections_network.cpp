@@ -259,7 +259,7 @@ int parseEmitter(Parser& p) {
   if (p.tok.size() < 2) return p.fail(kErrSyntax);
   int node = p.findNode(p.tok[0]);
   if (node < 0) return p.fail(kErrUndefNode, 0);
-  if (p.net.nodes[node].type != NodeType::Junction) return p.fail(kErrNodeValue, 0);
+  if (p.net.nodes[node].type != NodeType::Junction) return 0;  // emitters belong to junctions only
   double k = 0.0;
   if (!number(p, 1, k)) return p.fail(kErrNumber, 1);
   if (k < 0.0) return p.fail(kErrNodeValue, 1);

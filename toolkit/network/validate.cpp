@@ -65,7 +65,7 @@ int validateNetwork(Network& net, std::vector<std::string>& reportLines) {
   for (size_t i = 0; i < net.pumps.size(); ++i) {
     int code = updatePumpCurve(net, static_cast<int>(i));
     if (code) {
-      reportLines.push_back(line(code, "pump " + net.links[net.pumps[i].link].id));
+      reportLines.push_back(line(code, net.links[net.pumps[i].link].id));
       invalid = true;
     }
   }
@@ -74,7 +74,7 @@ int validateNetwork(Network& net, std::vector<std::string>& reportLines) {
     for (size_t k = 1; k < c.x.size(); ++k)
       if (c.x[k] <= c.x[k - 1]) increasing = false;
     if (!increasing) {
-      reportLines.push_back(line(kErrCurveX, "curve " + c.id));
+      reportLines.push_back(line(kErrCurveX, c.id));
       invalid = true;
     }
   }

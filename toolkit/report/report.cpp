@@ -21,7 +21,7 @@ void writeBanner(std::FILE* f) {
       "*                   Analysis for Pipe Networks                   *",
       "*                          Version 2.3.05                        *",
       "******************************************************************",
-      " "};
+      ""};
   for (const char* line : lines) std::fprintf(f, "  %s\n", line);
 }
 
