@@ -86,13 +86,28 @@ const cases = [
   { name: "engine rejects with another code", want: 1, plant: (l) => { const i = l.findIndex((s) => s.startsWith("case net.reject")); l[i + 1] = "error open 200"; } },
 ];
 
+// Heads far beyond 1e5 (EPANET's heads at disconnected nodes) are only
+// comparable to the float resolution of the 2.0-style API.
+const huge = (delta) => (l, ref) => {
+  const i = lineOf(ref, "head", 6);
+  editValue(ref, i, 1, () => -44849862);
+  editValue(l, i, 1, () => -44849862 + delta);
+};
+cases.push(
+  { name: "head of -4.5e7 off by half a float step", want: 0, plant: huge(2) },
+  { name: "head of -4.5e7 off by four float steps", want: 1, plant: huge(16) },
+);
+
 let wrong = 0;
 for (const c of cases) {
   const lines = reference.slice();
-  c.plant(lines);
+  const ref = reference.slice();
+  c.plant(lines, ref);
   const ourTrace = path.join(args.work, "engine.trace");
+  const plantedRef = path.join(args.work, "reference-planted.trace");
   fs.writeFileSync(ourTrace, lines.join("\n"));
-  const r = spawnSync(args.compare, [refTrace, ourTrace], { encoding: "utf8" });
+  fs.writeFileSync(plantedRef, ref.join("\n"));
+  const r = spawnSync(args.compare, [plantedRef, ourTrace], { encoding: "utf8" });
   const ok = r.status === c.want && (!c.expectText || c.expectText.test(r.stdout));
   console.log(`${ok ? "ok  " : "WRONG"} ${c.name}: compare_traces exit ${r.status}, want ${c.want}`);
   if (!ok) { wrong++; console.log(r.stdout, r.stderr); }

@@ -3,7 +3,8 @@
 // period times and steps identical (a one-second shift, from the rounding of
 // a tank filling or emptying time, tolerated and counted); heads and
 // pressures within 0.01 absolute in network units; demands, flows, tank
-// levels and volumes, and quality within 1e-3 relative or 1e-4 absolute near zero.
+// levels and volumes, and quality within 1e-3 relative or 1e-4 absolute near
+// zero; never finer than the float resolution of the toolkit API.
 // Prints the worst difference per case and quantity; exits 1 on any breach.
 // Usage: compare_traces <reference-trace> <engine-trace>
 #include <algorithm>
@@ -21,6 +22,11 @@ namespace {
 constexpr double kHeadTolerance = 0.01;  // ft or m, absolute
 constexpr double kRelTolerance = 1e-3;
 constexpr double kAbsFloor = 1e-4;       // absolute tolerance near zero
+// The 2.0-style toolkit API hands values over as float: nothing finer than
+// one float step at the value's magnitude (2^-23 relative) can be asked of
+// it. This matters only for heads beyond about 1e5 (the huge negative heads
+// EPANET gives disconnected nodes).
+constexpr double kFloatStep = 1.0 / (1 << 23);
 
 struct Worst {
   double score = 0;  // difference / allowed difference; above 1 is a breach
@@ -100,7 +106,8 @@ void compareValues(const std::string& quantity, long t, const std::vector<double
     const double a = ref[k], b = ours[k];
     const double diff = std::fabs(a - b);
     const double mag = std::max(std::fabs(a), std::fabs(b));
-    const double allowed = isHeadLike(quantity) ? kHeadTolerance : std::max(kRelTolerance * mag, kAbsFloor);
+    const double allowed = std::max(isHeadLike(quantity) ? kHeadTolerance : std::max(kRelTolerance * mag, kAbsFloor),
+                                    kFloatStep * mag);
     double score = diff / allowed;
     if (!std::isfinite(a) || !std::isfinite(b))
       score = (a == b || (std::isnan(a) && std::isnan(b))) ? 0 : HUGE_VAL;
