@@ -1,0 +1,221 @@
+// The water-quality solver's entry points: a quality run steps through the
+// hydraulic periods kept by a saving hydraulic run, routing each period in
+// quality time steps.
+#include "toolkit/quality/quality.h"
+
+#include <algorithm>
+#include <new>
+
+#include "toolkit/network/units.h"
+#include "toolkit/quality/quality_state.h"
+#include "toolkit/quality/reactions.h"
+#include "toolkit/quality/segments.h"
+#include "toolkit/quality/tank_mixing.h"
+#include "toolkit/quality/transport.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kErrOutOfMemory = 101;
+constexpr int kErrNoHydraulics = 104;
+constexpr int kErrQualityNotOpen = 105;
+constexpr int kErrQualityNotInitialized = 110;
+constexpr int kErrHydraulicsRead = 307;  // the kept hydraulic results end before the run does
+
+long qualityTimeStep(const Times& times) {
+  long step = times.qualityStep;
+  if (step <= 0) step = times.hydraulicStep / 10;
+  if (times.hydraulicStep > 0) step = std::min(step, times.hydraulicStep);
+  return std::max(1L, step);
+}
+
+void initState(const Network& network, QualityState& state) {
+  const Options& options = network.options;
+  state.type = options.qualityType;
+  state.traceNode = options.traceNode;
+  state.concToUser = state.type == QualityType::Chemical ? 1.0 / kLitersPerFt3 : 1.0;
+  state.lengthToUser = unitFactors(options).length;
+  state.tolerance = options.qualityTolerance / state.concToUser;
+  state.qualityStep = qualityTimeStep(network.times);
+  state.duration = network.times.duration;
+
+  buildTopology(network, state);
+  clearPool(state.pool);
+  state.linkSegments.assign(network.links.size(), SegmentChain{});
+
+  const std::size_t nodeCount = network.nodes.size();
+  state.nodeQual.assign(nodeCount, 0.0);
+  if (state.type != QualityType::Trace) {
+    for (std::size_t n = 0; n < nodeCount; ++n) state.nodeQual[n] = network.nodes[n].initialQuality / state.concToUser;
+  }
+  state.tanks.assign(network.tanks.size(), TankQuality{});
+  for (std::size_t t = 0; t < network.tanks.size(); ++t) {
+    const Tank& tank = network.tanks[t];
+    TankQuality& tq = state.tanks[t];
+    tq.reservoir = tank.isReservoir || tank.areaFt2 == 0.0;
+    tq.model = tank.mixModel;
+    tq.mixZoneMaxFt3 = tank.mixFraction * tank.maxVolumeFt3;
+    const double c = tank.node >= 0 ? state.nodeQual[static_cast<std::size_t>(tank.node)] : 0.0;
+    initTankSegments(state, tq, tank.initialVolumeFt3, c);
+  }
+  if (state.type == QualityType::Trace && state.traceNode >= 0 && static_cast<std::size_t>(state.traceNode) < nodeCount)
+    state.nodeQual[static_cast<std::size_t>(state.traceNode)] = 100.0;
+  setupReactions(network, state);
+
+  state.qualityTime = 0;
+  state.hydraulicTime = 0;
+  state.nextPeriod = 0;
+  state.initialized = true;
+}
+
+// Reads the next kept hydraulic period once the quality solution has
+// reached its start.
+int advancePeriod(Project& project, QualityState& state) {
+  if (state.qualityTime != state.hydraulicTime) return 0;
+  const std::vector<HydraulicSnapshot>& periods = project.hydraulics.periods;
+  if (state.nextPeriod >= periods.size()) return kErrHydraulicsRead;
+  const HydraulicSnapshot& period = periods[state.nextPeriod];
+  if (state.type != QualityType::None) loadPeriod(project.network, period, state, state.nextPeriod == 0);
+  state.hydraulicTime = period.time + period.step;
+  ++state.nextPeriod;
+  return 0;
+}
+
+void route(const Network& network, QualityState& state, long span) {
+  if (state.type == QualityType::None) return;
+  long elapsed = 0;
+  while (elapsed < span) {
+    const long dt = std::min(state.qualityStep, span - elapsed);
+    transportStep(network, state, dt, state.qualityTime + elapsed);
+    elapsed += dt;
+  }
+}
+
+QualityState* readyState(Project& project) {
+  QualityState* state = project.quality.get();
+  return state && state->open && state->initialized ? state : nullptr;
+}
+
+}  // namespace
+
+int openQuality(Project& project) {
+  if (!project.hydraulics.saved) return kErrNoHydraulics;
+  try {
+    if (!project.quality) project.quality = std::make_shared<QualityState>();
+  } catch (const std::bad_alloc&) {
+    return kErrOutOfMemory;
+  }
+  project.quality->open = true;
+  project.quality->initialized = false;
+  return 0;
+}
+
+int initQuality(Project& project, int /*saveFlag: no binary output file is written*/) {
+  QualityState* state = project.quality.get();
+  if (!state || !state->open) return kErrQualityNotOpen;
+  if (!project.hydraulics.saved) return kErrNoHydraulics;
+  try {
+    initState(project.network, *state);
+  } catch (const std::bad_alloc&) {
+    state->initialized = false;
+    return kErrOutOfMemory;
+  }
+  return 0;
+}
+
+int runQuality(Project& project, long* timeSec) {
+  QualityState* state = readyState(project);
+  if (!state) return kErrQualityNotInitialized;
+  if (timeSec) *timeSec = state->qualityTime;
+  try {
+    return advancePeriod(project, *state);
+  } catch (const std::bad_alloc&) {
+    return kErrOutOfMemory;
+  }
+}
+
+int nextQuality(Project& project, long* stepSec) {
+  if (stepSec) *stepSec = 0;
+  QualityState* state = readyState(project);
+  if (!state) return kErrQualityNotInitialized;
+  const long span = state->hydraulicTime - state->qualityTime;
+  try {
+    if (span > 0) route(project.network, *state, span);
+  } catch (const std::bad_alloc&) {
+    return kErrOutOfMemory;
+  }
+  state->qualityTime += std::max(0L, span);
+  if (stepSec) *stepSec = std::max(0L, span);
+  return 0;
+}
+
+int stepQuality(Project& project, long* timeLeft) {
+  if (timeLeft) *timeLeft = 0;
+  QualityState* state = readyState(project);
+  if (!state) return kErrQualityNotInitialized;
+  try {
+    long remaining = state->qualityStep;
+    while (remaining > 0) {
+      const long toPeriodEnd = state->hydraulicTime - state->qualityTime;
+      if (toPeriodEnd <= 0) break;  // no hydraulic period left to route
+      const long dt = std::min(remaining, toPeriodEnd);
+      if (state->type != QualityType::None)
+        transportStep(project.network, *state, dt, state->qualityTime);
+      state->qualityTime += dt;
+      remaining -= dt;
+      if (state->qualityTime == state->hydraulicTime && state->qualityTime < state->duration) {
+        const int err = advancePeriod(project, *state);
+        if (err) return err;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return kErrOutOfMemory;
+  }
+  if (timeLeft) *timeLeft = std::max(0L, state->duration - state->qualityTime);
+  return 0;
+}
+
+void closeQuality(Project& project) {
+  QualityState* state = project.quality.get();
+  if (!state) return;
+  // Node qualities stay readable after the solver closes; the water parcels go.
+  state->open = false;
+  state->initialized = false;
+  state->linkSegments.clear();
+  for (TankQuality& tank : state->tanks) tank.chain = SegmentChain{};
+  clearPool(state->pool);
+}
+
+int solveQuality(Project& project) {
+  int err = openQuality(project);
+  if (!err) err = initQuality(project, 0);
+  long t = 0, step = 0;
+  while (!err) {
+    err = runQuality(project, &t);
+    if (!err) err = nextQuality(project, &step);
+    if (step <= 0) break;
+  }
+  closeQuality(project);
+  return err;
+}
+
+double nodeQuality(const Project& project, int node) {
+  const QualityState* state = project.quality.get();
+  if (!state || node < 0 || static_cast<std::size_t>(node) >= state->nodeQual.size()) return 0.0;
+  return state->nodeQual[static_cast<std::size_t>(node)] * state->concToUser;
+}
+
+double linkQuality(const Project& project, int link) {
+  const QualityState* state = project.quality.get();
+  if (!state || link < 0 || static_cast<std::size_t>(link) >= project.network.links.size()) return 0.0;
+  const std::size_t k = static_cast<std::size_t>(link);
+  double c = 0.0;
+  if (k < state->linkSegments.size() && chainMean(state->pool, state->linkSegments[k], &c)) return c * state->concToUser;
+  const Link& l = project.network.links[k];
+  if (static_cast<std::size_t>(std::max(l.from, l.to)) >= state->nodeQual.size()) return 0.0;
+  return 0.5 * (state->nodeQual[static_cast<std::size_t>(l.from)] + state->nodeQual[static_cast<std::size_t>(l.to)]) *
+         state->concToUser;
+}
+
+}  // namespace engine

@@ -1,0 +1,143 @@
+// Tank mixing models.
+#include "toolkit/quality/tank_mixing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "toolkit/quality/segments.h"
+
+namespace engine {
+
+namespace {
+
+void mixComplete(QualityState& state, TankQuality& tank, double vin, double win, double vnet) {
+  if (tank.chain.first < 0) return;
+  Segment& s = seg(state.pool, tank.chain.first);
+  const double filled = s.volumeFt3 + vin;
+  if (filled > 0.0) s.conc = (s.conc * s.volumeFt3 + win) / filled;
+  s.volumeFt3 = std::max(0.0, s.volumeFt3 + vnet);
+  tank.conc = s.conc;
+}
+
+// Inflow mixes into the inlet/outlet zone; once it is full the overflow
+// passes to the stagnant zone, which returns water to the mixing zone when
+// the tank drains.
+void mixTwoCompartment(QualityState& state, TankQuality& tank, double vin, double win, double vnet) {
+  if (tank.chain.first < 0 || tank.chain.first == tank.chain.last) return;
+  Segment& stagnant = seg(state.pool, tank.chain.first);
+  Segment& mixing = seg(state.pool, tank.chain.last);
+  const double mixMax = tank.mixZoneMaxFt3;
+  double transferred = 0.0;
+  if (vnet > 0.0) {
+    transferred = std::max(0.0, mixing.volumeFt3 + vnet - mixMax);
+    if (vin > 0.0) mixing.conc = (mixing.conc * mixing.volumeFt3 + win) / (mixing.volumeFt3 + vin);
+    if (transferred > 0.0)
+      stagnant.conc = (stagnant.conc * stagnant.volumeFt3 + mixing.conc * transferred) /
+                      (stagnant.volumeFt3 + transferred);
+  } else {
+    if (stagnant.volumeFt3 > 0.0) transferred = std::min(stagnant.volumeFt3, -vnet);
+    if (vin + transferred > 0.0)
+      mixing.conc = (mixing.conc * mixing.volumeFt3 + win + stagnant.conc * transferred) /
+                    (mixing.volumeFt3 + vin + transferred);
+  }
+  if (transferred > 0.0) {
+    mixing.volumeFt3 = mixMax;
+    if (vnet > 0.0) stagnant.volumeFt3 += transferred;
+    else stagnant.volumeFt3 = std::max(0.0, stagnant.volumeFt3 - transferred);
+  } else {
+    mixing.volumeFt3 = std::max(0.0, std::min(mixMax, mixing.volumeFt3 + vnet));
+    stagnant.volumeFt3 = 0.0;
+  }
+  tank.conc = mixing.conc;
+}
+
+// Plug flow, oldest water leaves first: inflow joins the last segment,
+// outflow is drawn from the first.
+void mixFifo(QualityState& state, TankQuality& tank, double vin, double win, double vnet) {
+  SegmentChain& chain = tank.chain;
+  if (chain.first < 0) return;
+  if (vin > 0.0) {
+    const double cin = win / vin;
+    Segment& last = seg(state.pool, chain.last);
+    if (std::fabs(last.conc - cin) < state.tolerance) last.volumeFt3 += vin;
+    else pushLast(state.pool, chain, vin, cin);
+  }
+  double vout = vin - vnet;
+  double vsum = 0.0, wsum = 0.0;
+  while (vout > 0.0 && chain.first >= 0) {
+    Segment& s = seg(state.pool, chain.first);
+    double taken = std::min(s.volumeFt3, vout);
+    if (chain.first == chain.last) taken = vout;  // the tank never runs dry of its last parcel
+    vsum += taken;
+    wsum += s.conc * taken;
+    vout -= taken;
+    if (vout >= 0.0 && taken >= s.volumeFt3) {
+      // A used-up last parcel stays: the tank keeps its outlet quality.
+      if (chain.first != chain.last) popFirst(state.pool, chain);
+    } else {
+      s.volumeFt3 -= taken;
+    }
+  }
+  if (vsum > 0.0) tank.conc = wsum / vsum;
+  else tank.conc = seg(state.pool, chain.first).conc;
+}
+
+// Plug flow, newest water leaves first: the chain is a stack with its top
+// at the first end.
+void mixLifo(QualityState& state, TankQuality& tank, double vin, double win, double vnet) {
+  SegmentChain& chain = tank.chain;
+  if (chain.first < 0) return;
+  const double cin = vin > 0.0 ? win / vin : 0.0;
+  tank.conc = seg(state.pool, chain.first).conc;
+  if (vnet > 0.0) {
+    Segment& top = seg(state.pool, chain.first);
+    if (std::fabs(top.conc - cin) < state.tolerance) top.volumeFt3 += vnet;
+    else pushFirst(state.pool, chain, vnet, cin);
+    tank.conc = seg(state.pool, chain.first).conc;
+  } else if (vnet < 0.0) {
+    double remaining = -vnet;
+    double vsum = 0.0, wsum = 0.0;
+    while (remaining > 0.0 && chain.first >= 0) {
+      Segment& s = seg(state.pool, chain.first);
+      double taken = std::min(s.volumeFt3, remaining);
+      if (chain.first == chain.last) taken = remaining;
+      vsum += taken;
+      wsum += s.conc * taken;
+      remaining -= taken;
+      if (remaining >= 0.0 && taken >= s.volumeFt3) {
+        if (chain.first != chain.last) popFirst(state.pool, chain);
+      } else {
+        s.volumeFt3 -= taken;
+      }
+    }
+    // Released water is the drawn-down parcels mixed with the inflow that
+    // passed straight through.
+    tank.conc = (wsum + win) / (vsum + vin);
+  }
+}
+
+}  // namespace
+
+void initTankSegments(QualityState& state, TankQuality& tank, double volumeFt3, double conc) {
+  clearChain(state.pool, tank.chain);
+  tank.conc = conc;
+  if (tank.reservoir) return;
+  if (tank.model == MixModel::TwoComp) {
+    const double stagnant = std::max(0.0, volumeFt3 - tank.mixZoneMaxFt3);
+    pushLast(state.pool, tank.chain, stagnant, conc);
+    pushLast(state.pool, tank.chain, volumeFt3 - stagnant, conc);
+  } else {
+    pushLast(state.pool, tank.chain, volumeFt3, conc);
+  }
+}
+
+void mixTank(QualityState& state, TankQuality& tank, double volumeIn, double massIn, double netVolume) {
+  switch (tank.model) {
+    case MixModel::Mixed: mixComplete(state, tank, volumeIn, massIn, netVolume); break;
+    case MixModel::TwoComp: mixTwoCompartment(state, tank, volumeIn, massIn, netVolume); break;
+    case MixModel::Fifo: mixFifo(state, tank, volumeIn, massIn, netVolume); break;
+    case MixModel::Lifo: mixLifo(state, tank, volumeIn, massIn, netVolume); break;
+  }
+}
+
+}  // namespace engine

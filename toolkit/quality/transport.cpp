@@ -1,0 +1,297 @@
+// Transport of water-quality segments through links and nodes.
+#include "toolkit/quality/transport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "toolkit/network/units.h"
+#include "toolkit/quality/reactions.h"
+#include "toolkit/quality/segments.h"
+#include "toolkit/quality/tank_mixing.h"
+
+namespace engine {
+
+namespace {
+
+// Flow below which a link or node counts as stagnant (0.005 gpm).
+constexpr double kStagnantCfs = 0.005 / kGpmPerCfs;
+
+int downstreamNode(const Network& network, const QualityState& state, std::size_t k) {
+  const Link& link = network.links[k];
+  return state.direction[k] > 0 ? link.to : link.from;
+}
+
+// Orders the nodes so that each comes after the nodes that feed it
+// (Kahn's algorithm with a stack). Nodes on flow cycles, which no order
+// can satisfy, follow in index order.
+void sortNodes(const Network& network, QualityState& state) {
+  const int nodeCount = static_cast<int>(network.nodes.size());
+  state.inDegree.assign(static_cast<std::size_t>(nodeCount), 0);
+  state.sortedNodes.clear();
+  state.stack.clear();
+  for (std::size_t k = 0; k < network.links.size(); ++k) {
+    if (std::fabs(state.flowCfs[k]) > kStagnantCfs) ++state.inDegree[static_cast<std::size_t>(downstreamNode(network, state, k))];
+  }
+  for (int n = 0; n < nodeCount; ++n) {
+    if (state.inDegree[static_cast<std::size_t>(n)] == 0) state.stack.push_back(n);
+  }
+  while (!state.stack.empty()) {
+    const int n = state.stack.back();
+    state.stack.pop_back();
+    state.sortedNodes.push_back(n);
+    for (int a = state.adjacencyStart[static_cast<std::size_t>(n)]; a < state.adjacencyStart[static_cast<std::size_t>(n) + 1]; ++a) {
+      const std::size_t k = static_cast<std::size_t>(state.adjacencyLink[static_cast<std::size_t>(a)]);
+      if (std::fabs(state.flowCfs[k]) < kStagnantCfs) continue;
+      const int m = downstreamNode(network, state, k);
+      int& degree = state.inDegree[static_cast<std::size_t>(m)];
+      if (m != n && degree > 0) {
+        if (--degree == 0) state.stack.push_back(m);
+      }
+    }
+  }
+  if (static_cast<int>(state.sortedNodes.size()) < nodeCount) {
+    for (int n = 0; n < nodeCount; ++n) {
+      if (state.inDegree[static_cast<std::size_t>(n)] > 0) state.sortedNodes.push_back(n);
+    }
+  }
+}
+
+// Source strength in internal units at the given time: mass per second for
+// mass boosters, mass/ft3 otherwise; scaled by the source's pattern.
+double sourceStrength(const Network& network, const QualityState& state, const Source& source, long time) {
+  double c = source.strength;
+  if (source.type == SourceType::Mass) c /= 60.0;
+  else c /= state.concToUser;
+  const int p = source.pattern;
+  if (p <= 0 || p > static_cast<int>(network.patterns.size())) return c;
+  const std::vector<double>& factors = network.patterns[static_cast<std::size_t>(p - 1)].factors;
+  if (factors.empty()) return c;
+  const long step = network.times.patternStep > 0 ? network.times.patternStep : 3600;
+  const long index = ((time + network.times.patternStart) / step) % static_cast<long>(factors.size());
+  return c * factors[static_cast<std::size_t>(index)];
+}
+
+// Concentration a source adds to the water leaving node n (0 when it adds
+// nothing): a CONCEN source at a junction only through its inflow (negative
+// demand); boosters in proportion to the outflow.
+double sourceAddition(const Network& network, const QualityState& state, int n, double base, double volumeOut,
+                      long dt, long time) {
+  const Node& node = network.nodes[static_cast<std::size_t>(n)];
+  const Source& source = node.source;
+  if (!source.present || source.strength == 0.0) return 0.0;
+  if (volumeOut / static_cast<double>(dt) <= kStagnantCfs) return 0.0;
+  double c = sourceStrength(network, state, source, time);
+  switch (source.type) {
+    case SourceType::Concen:
+      if (node.type == NodeType::Junction) {
+        const double demand = state.demandCfs[static_cast<std::size_t>(n)];
+        c = demand < 0.0 ? -c * demand * static_cast<double>(dt) / volumeOut : 0.0;
+      }
+      break;
+    case SourceType::Mass:
+      c = c * static_cast<double>(dt) / volumeOut;
+      break;
+    case SourceType::Setpoint:
+      c = std::max(c - base, 0.0);
+      break;
+    case SourceType::FlowPaced:
+      break;
+  }
+  return c;
+}
+
+// Quality of a junction that receives no water: the mean of the water at
+// its ends of the links that meet there.
+double stagnantQuality(const Network& network, const QualityState& state, int n) {
+  double sum = 0.0;
+  int count = 0;
+  for (int a = state.adjacencyStart[static_cast<std::size_t>(n)]; a < state.adjacencyStart[static_cast<std::size_t>(n) + 1]; ++a) {
+    const std::size_t k = static_cast<std::size_t>(state.adjacencyLink[static_cast<std::size_t>(a)]);
+    const SegmentChain& chain = state.linkSegments[k];
+    // A stagnant link counts in its nominal direction (from -> to).
+    const bool inflow = std::fabs(state.flowCfs[k]) < kStagnantCfs ? network.links[k].to == n
+                                                                    : downstreamNode(network, state, k) == n;
+    const int end = inflow ? chain.first : chain.last;
+    if (end >= 0) {
+      sum += seg(state.pool, end).conc;
+      ++count;
+    }
+  }
+  return count > 0 ? sum / count : 0.0;
+}
+
+}  // namespace
+
+void buildTopology(const Network& network, QualityState& state) {
+  const std::size_t nodeCount = network.nodes.size();
+  state.adjacencyStart.assign(nodeCount + 1, 0);
+  for (const Link& link : network.links) {
+    ++state.adjacencyStart[static_cast<std::size_t>(link.from) + 1];
+    if (link.to != link.from) ++state.adjacencyStart[static_cast<std::size_t>(link.to) + 1];
+  }
+  for (std::size_t n = 0; n < nodeCount; ++n) state.adjacencyStart[n + 1] += state.adjacencyStart[n];
+  state.adjacencyLink.assign(static_cast<std::size_t>(state.adjacencyStart[nodeCount]), 0);
+  std::vector<int> fill(state.adjacencyStart.begin(), state.adjacencyStart.end() - 1);
+  // Highest link index first: the order in which EPANET's incidence lists
+  // present the links, which fixes the routing order among equal choices.
+  for (int k = static_cast<int>(network.links.size()) - 1; k >= 0; --k) {
+    const Link& link = network.links[static_cast<std::size_t>(k)];
+    state.adjacencyLink[static_cast<std::size_t>(fill[static_cast<std::size_t>(link.from)]++)] = k;
+    if (link.to != link.from) state.adjacencyLink[static_cast<std::size_t>(fill[static_cast<std::size_t>(link.to)]++)] = k;
+  }
+  state.linkVolumeFt3.assign(network.links.size(), 0.0);
+  for (std::size_t k = 0; k < network.links.size(); ++k) {
+    const Link& link = network.links[k];
+    // Pumps and valves hold no water.
+    if (link.type != LinkType::Pipe && link.type != LinkType::CvPipe) continue;
+    // EPANET's rounded value of pi/4, so that parcel volumes (and merges at
+    // the edge of the tolerance) come out as the reference's.
+    state.linkVolumeFt3[k] = 0.785398 * link.lengthFt * (link.diameterFt * link.diameterFt);
+  }
+}
+
+void loadPeriod(const Network& network, const HydraulicSnapshot& period, QualityState& state, bool first) {
+  const std::size_t linkCount = network.links.size();
+  const std::size_t nodeCount = network.nodes.size();
+  // Flows and demands are taken at single precision, as EPANET keeps them
+  // in its hydraulics file: decisions at the edge of the quality tolerance
+  // (merging two parcels) then fall the same way, and differences in the
+  // hydraulic solution below that precision do not reach the quality.
+  state.flowCfs.assign(linkCount, 0.0);
+  for (std::size_t k = 0; k < linkCount && k < period.linkFlow.size(); ++k) {
+    const bool open = k >= period.linkOpen.size() || period.linkOpen[k] != 0;
+    state.flowCfs[k] = open ? static_cast<double>(static_cast<float>(period.linkFlow[k])) : 0.0;
+  }
+  state.demandCfs.assign(nodeCount, 0.0);
+  for (std::size_t n = 0; n < nodeCount && n < period.nodeDemand.size(); ++n)
+    state.demandCfs[n] = static_cast<double>(static_cast<float>(period.nodeDemand[n]));
+
+  if (first) {
+    state.direction.assign(linkCount, 1);
+    for (std::size_t k = 0; k < linkCount; ++k) {
+      if (state.flowCfs[k] < 0.0) state.direction[k] = -1;
+      SegmentChain& chain = state.linkSegments[k];
+      clearChain(state.pool, chain);
+      // Each link starts full of the water of its nominal end node (the
+      // node it runs to as written), whatever the first flow direction, as
+      // EPANET fills it. Pumps and valves start empty.
+      if (state.linkVolumeFt3[k] <= 0.0) continue;
+      const int down = network.links[k].to;
+      const Node& node = network.nodes[static_cast<std::size_t>(down)];
+      const double c = node.tank >= 0 ? state.tanks[static_cast<std::size_t>(node.tank)].conc
+                                      : state.nodeQual[static_cast<std::size_t>(down)];
+      pushLast(state.pool, chain, state.linkVolumeFt3[k], c);
+    }
+  } else {
+    for (std::size_t k = 0; k < linkCount; ++k) {
+      signed char dir = state.direction[k];
+      if (std::fabs(state.flowCfs[k]) < kStagnantCfs) continue;  // stagnant: parcels stay as they lie
+      if (state.flowCfs[k] > 0.0) dir = 1;
+      else if (state.flowCfs[k] < 0.0) dir = -1;
+      if (dir != state.direction[k]) {
+        reverseChain(state.pool, state.linkSegments[k]);
+        state.direction[k] = dir;
+      }
+    }
+  }
+  sortNodes(network, state);
+  updateWallRates(network, state);
+}
+
+void transportStep(const Network& network, QualityState& state, long dt, long time) {
+  if (state.reactive) {
+    reactPipes(network, state, dt);
+    reactTanks(state, dt);
+  }
+  const double seconds = static_cast<double>(dt);
+  const bool chemical = state.type == QualityType::Chemical;
+  for (const int n : state.sortedNodes) {
+    const std::size_t ni = static_cast<std::size_t>(n);
+    const Node& node = network.nodes[ni];
+    const int aBegin = state.adjacencyStart[ni], aEnd = state.adjacencyStart[ni + 1];
+
+    // Draw the water that reaches the node out of the outlet ends of its
+    // inflow links.
+    double volumeIn = 0.0, massIn = 0.0, volumeOut = 0.0;
+    for (int a = aBegin; a < aEnd; ++a) {
+      const std::size_t k = static_cast<std::size_t>(state.adjacencyLink[static_cast<std::size_t>(a)]);
+      // A stagnant link moves no water.
+      double q = std::fabs(state.flowCfs[k]);
+      if (q < kStagnantCfs) q = 0.0;
+      if (downstreamNode(network, state, k) != n) {
+        volumeOut += q;
+        continue;
+      }
+      double v = q * seconds;
+      SegmentChain& chain = state.linkSegments[k];
+      while (v > 0.0 && chain.first >= 0) {
+        Segment& s = seg(state.pool, chain.first);
+        const double taken = std::min(s.volumeFt3, v);
+        volumeIn += taken;
+        massIn += taken * s.conc;
+        v -= taken;
+        if (v >= 0.0 && taken >= s.volumeFt3) popFirst(state.pool, chain);
+        else s.volumeFt3 -= taken;
+      }
+    }
+    if (node.type == NodeType::Junction) volumeOut += std::max(0.0, state.demandCfs[ni]);
+    volumeOut *= seconds;
+
+    // Quality of the node's own water before any source.
+    double base;
+    TankQuality* tank = node.tank >= 0 ? &state.tanks[static_cast<std::size_t>(node.tank)] : nullptr;
+    if (node.type == NodeType::Junction) {
+      // A negative demand is an inflow of water without the constituent.
+      volumeIn -= std::min(0.0, state.demandCfs[ni]) * seconds;
+      if (volumeIn > 0.0) state.nodeQual[ni] = massIn / volumeIn;
+      else if (state.reactive) state.nodeQual[ni] = stagnantQuality(network, state, n);
+      base = state.nodeQual[ni];
+    } else if (tank && !tank->reservoir) {
+      mixTank(state, *tank, volumeIn, massIn, volumeIn - volumeOut);
+      state.nodeQual[ni] = tank->conc;
+      base = tank->conc;
+    } else {
+      base = state.nodeQual[ni];
+    }
+
+    double released = base;
+    if (state.type == QualityType::Trace && n == state.traceNode) {
+      state.nodeQual[ni] = 100.0;
+      released = 100.0;
+    } else if (chemical) {
+      const double added = sourceAddition(network, state, n, base, volumeOut, dt, time);
+      if (added != 0.0) {
+        // A source at a reservoir sets the quality of the water it supplies;
+        // elsewhere it adds to the water passing through. Junctions and
+        // reservoirs report the quality they release, tanks their contents.
+        released = (tank && tank->reservoir) ? added : base + added;
+        if (!tank || tank->reservoir) state.nodeQual[ni] = released;
+      }
+    }
+
+    // Release the node's water into the inlet ends of its outflow links.
+    for (int a = aBegin; a < aEnd; ++a) {
+      const std::size_t k = static_cast<std::size_t>(state.adjacencyLink[static_cast<std::size_t>(a)]);
+      if (downstreamNode(network, state, k) == n) continue;
+      const double q = std::fabs(state.flowCfs[k]);
+      if (q < kStagnantCfs) continue;
+      const double v = q * seconds;
+      SegmentChain& chain = state.linkSegments[k];
+      if (chain.last >= 0) {
+        Segment& last = seg(state.pool, chain.last);
+        // Water close in quality to the last parcel joins it. Equal
+        // qualities are kept as they are rather than re-averaged, so that
+        // rounding does not drift a parcel across the tolerance.
+        if (std::fabs(last.conc - released) < state.tolerance) {
+          if (last.conc != released)
+            last.conc = (last.conc * last.volumeFt3 + released * v) / (last.volumeFt3 + v);
+          last.volumeFt3 += v;
+          continue;
+        }
+      }
+      pushLast(state.pool, chain, v, released);
+    }
+  }
+}
+
+}  // namespace engine
