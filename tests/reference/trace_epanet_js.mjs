@@ -100,6 +100,7 @@ function runCase(ws, c, out) {
     out.line(`links ${m}${m ? " " + linkIds.join(" ") : ""}`);
 
     if (c.duration !== "own") {
+      if (!/^\d+$/.test(c.duration)) throw new Error(`${c.name}: bad duration '${c.duration}'`);
       call("settimeparam", () => project.setTimeParameter(EN.DURATION, Number(c.duration)));
     }
     const withQuality = c.quality !== "none";

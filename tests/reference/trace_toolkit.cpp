@@ -3,6 +3,7 @@
 // 2.0-style API and writes the trace format of trace_format.md.
 // Usage: trace_toolkit <library> <case-file> <trace-file>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
@@ -85,9 +86,15 @@ class CaseRun {
     }
     std::fprintf(out_, "links %d%s\n", m, ids.c_str());
 
-    if (c.duration != "own" &&
-        failed("settimeparam", en_.ENsettimeparam(kDuration, std::stol(c.duration)), f))
-      return f;
+    if (c.duration != "own") {
+      char* end = nullptr;
+      const long durationS = std::strtol(c.duration.c_str(), &end, 10);
+      if (c.duration.empty() || *end != '\0' || durationS < 0) {
+        std::fprintf(stderr, "%s: bad duration '%s'\n", c.name.c_str(), c.duration.c_str());
+        return {"case", -1};
+      }
+      if (failed("settimeparam", en_.ENsettimeparam(kDuration, durationS), f)) return f;
+    }
     const bool withQuality = c.quality != "none";
 
     if (failed("openH", en_.ENopenH(), f)) return f;
