@@ -19,7 +19,9 @@ TOOLKIT_API ENgetcontrol(int index, int* type, int* linkIndex, float* setting, i
   const UnitFactors f = factors(p);
   *type = static_cast<int>(c.type);
   *linkIndex = c.enabled ? c.link + 1 : 0;
-  double s = c.hasSetting ? settingToUser(p, c.link, c.setting) : (c.status == LinkStatus::Closed ? 0.0 : 1.0);
+  // A control that only sets a status reports -1e10 for CLOSED and 1e10
+  // for OPEN, as EPANET 2.3 does.
+  double s = c.hasSetting ? settingToUser(p, c.link, c.setting) : (c.status == LinkStatus::Closed ? -1.0e10 : 1.0e10);
   const LinkType lt = net.links[c.link].type;
   if (c.hasSetting && (lt == LinkType::Pipe || lt == LinkType::CvPipe)) s = c.setting;
   *setting = static_cast<float>(s);

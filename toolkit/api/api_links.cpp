@@ -67,7 +67,7 @@ double linkValue(const Project& p, int i, int property, int& error) {
       if (!isPipe) return 0.0;
       return net.options.headloss == HeadlossFormula::DarcyWeisbach ? l.roughness * 1000.0 * f.length : l.roughness;
     case EN_MINORLOSS: return pump ? 0.0 : l.minorLoss;
-    case EN_INITSTATUS: return l.initialStatus == LinkStatus::Closed ? 0.0 : 1.0;
+    case EN_INITSTATUS: return static_cast<int>(l.initialStatus);  // 0 closed, 1 open, 2 active
     case EN_INITSETTING:
       if (isPipe) return linkValue(p, i, EN_ROUGHNESS, error);
       return settingToUser(p, i, l.initialSetting);

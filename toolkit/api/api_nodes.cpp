@@ -25,15 +25,19 @@ double nodeValue(const Project& p, int i, int property, int& error) {
     case EN_BASEDEMAND: return node.demands.empty() ? 0.0 : node.demands.front().baseCfs * f.flow;
     case EN_PATTERN:
       if (tank) return tank->isReservoir ? tank->headPattern : 0.0;
-      return node.demands.empty() ? 0.0 : node.demands.front().pattern;
+      // A demand that follows the default pattern reports no pattern of its own.
+      if (node.demands.empty() || node.demands.front().usesDefaultPattern) return 0.0;
+      return node.demands.front().pattern;
     case EN_EMITTER:
       if (node.emitterCoeff <= 0.0) return 0.0;
       return node.emitterCoeff * f.flow / std::pow(f.pressure, net.options.emitterExponent);
     case EN_INITQUAL: return node.initialQuality;
-    case EN_SOURCEQUAL: return node.source.present ? node.source.strength : 0.0;
-    case EN_SOURCEPAT: return node.source.present ? node.source.pattern : 0.0;
+    case EN_SOURCEQUAL:
+    case EN_SOURCEPAT:
     case EN_SOURCETYPE:
       if (!node.source.present) { error = kErrNoSource; return 0.0; }
+      if (property == EN_SOURCEQUAL) return node.source.strength;
+      if (property == EN_SOURCEPAT) return node.source.pattern;
       return static_cast<int>(node.source.type);
     case EN_TANKLEVEL: return tank ? (tank->initialHeadFt - node.elevationFt) * f.length : 0.0;
     case EN_DEMAND: return stateAt(h.demand, i) * f.flow;
@@ -49,8 +53,8 @@ double nodeValue(const Project& p, int i, int property, int& error) {
     case EN_VOLCURVE: return isTank ? tank->volumeCurve : 0.0;
     case EN_MINLEVEL: return isTank ? (tank->minHeadFt - node.elevationFt) * f.length : 0.0;
     case EN_MAXLEVEL: return isTank ? (tank->maxHeadFt - node.elevationFt) * f.length : 0.0;
-    case EN_MIXFRACTION: return isTank ? tank->mixFraction : 0.0;
-    case EN_TANK_KBULK: return isTank ? (tank->bulkCoeffSet ? tank->bulkCoeff : net.reactions.globalBulk) : 0.0;
+    case EN_MIXFRACTION: return isTank ? tank->mixFraction : 1.0;
+    case EN_TANK_KBULK: return tank ? (tank->bulkCoeffSet ? tank->bulkCoeff : net.reactions.globalBulk) : 0.0;
     case EN_TANKVOLUME:
       if (!isTank) return 0.0;
       if (node.tank < static_cast<int>(h.tankVolume.size())) return h.tankVolume[node.tank] * f.volume;
@@ -122,6 +126,7 @@ int setNodeValue(Project& p, int i, int property, double v) {
       }
       if (node.demands.empty()) node.demands.push_back(Demand{0.0, 0, ""});
       node.demands.front().pattern = pat;
+      node.demands.front().usesDefaultPattern = false;
       break;
     }
     case EN_EMITTER:

@@ -22,9 +22,7 @@ TOOLKIT_API ENgettimeparam(int param, long* value) {
     case EN_REPORTSTART: *value = t.reportStart; break;
     case EN_RULESTEP: *value = t.ruleStep; break;
     case EN_STATISTIC: *value = t.statistic; break;
-    case EN_PERIODS:
-      *value = t.reportStep > 0 && t.duration >= t.reportStart ? (t.duration - t.reportStart) / t.reportStep + 1 : 0;
-      break;
+    case EN_PERIODS: *value = 0; break;  // reporting periods saved to an output file: none here
     case EN_STARTTIME: *value = t.startClockTime; break;
     case EN_HTIME: *value = p.hydraulics.time; break;
     case EN_QTIME: *value = p.hydraulics.time; break;

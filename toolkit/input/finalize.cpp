@@ -31,7 +31,6 @@ void adjustTimes(Network& net) {
   if (t.hydraulicStep > t.patternStep) t.hydraulicStep = t.patternStep;
   if (t.hydraulicStep > t.reportStep) t.hydraulicStep = t.reportStep;
   if (t.reportStart > t.duration) t.reportStart = 0;
-  if (t.duration == 0) net.options.qualityType = QualityType::None;
   if (t.qualityStep == 0) t.qualityStep = t.hydraulicStep / 10;
   if (t.ruleStep == 0) t.ruleStep = t.hydraulicStep / 10;
   if (t.ruleStep > t.hydraulicStep) t.ruleStep = t.hydraulicStep;
@@ -131,7 +130,10 @@ int finalizeNetwork(Network& net, std::string& errorId) {
     node.elevationFt /= f.length;
     for (Demand& d : node.demands) {
       d.baseCfs /= f.flow;
-      if (d.pattern == 0) d.pattern = o.defaultPattern;
+      if (d.pattern == 0 && o.defaultPattern > 0) {
+        d.pattern = o.defaultPattern;
+        d.usesDefaultPattern = true;
+      }
     }
     if (node.emitterCoeff > 0.0) node.emitterCoeff = node.emitterCoeff / f.flow * std::pow(f.pressure, o.emitterExponent);
   }

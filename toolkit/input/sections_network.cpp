@@ -224,7 +224,8 @@ int parseValve(Parser& p) {
   link.diameterFt = diameter;
   link.minorLoss = minorLoss;
   link.initialSetting = setting;
-  link.initialStatus = LinkStatus::Active;
+  // General purpose valves start open; the others start active.
+  link.initialStatus = type == LinkType::Gpv ? LinkStatus::Open : LinkStatus::Active;
   link.comment = p.comment;
   p.net.valves[link.valve].curve = curve;
   return 0;
@@ -295,7 +296,7 @@ int parseStatus(Parser& p) {
         link.initialSetting = setting;
         link.initialStatus = setting == 0.0 ? LinkStatus::Closed : LinkStatus::Open;
       } else if (status != LinkStatus::Active) {
-        if (status == LinkStatus::Open) link.initialSetting = 1.0;
+        link.initialSetting = status == LinkStatus::Open ? 1.0 : 0.0;
         link.initialStatus = status;
       }
       break;

@@ -34,6 +34,7 @@ struct Demand {
   double baseCfs = 0.0;
   int pattern = 0;          // 1-based pattern index, 0 = none (default pattern applies at input)
   std::string category;
+  bool usesDefaultPattern = false;  // `pattern` is the default pattern, not one named in the file
 };
 
 struct Source {

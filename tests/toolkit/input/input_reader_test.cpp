@@ -221,8 +221,12 @@ TEST_P(QualityOption, SetsTypeNameAndUnits) {
   Network net;
   ASSERT_EQ(parseInput(text, net).code, 0) << c.line;
   EXPECT_EQ(net.options.qualityType, c.type) << c.line;
-  if (c.name) EXPECT_EQ(net.options.chemicalName, c.name);
-  if (c.units) EXPECT_EQ(net.options.chemicalUnits, c.units);
+  if (c.name) {
+    EXPECT_EQ(net.options.chemicalName, c.name);
+  }
+  if (c.units) {
+    EXPECT_EQ(net.options.chemicalUnits, c.units);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, QualityOption,
@@ -232,11 +236,11 @@ INSTANTIATE_TEST_SUITE_P(Variants, QualityOption,
                                            QualityOptionCase{"quality chemical", QualityType::Chemical, nullptr, nullptr},
                                            QualityOptionCase{"QUALITY TRACE R1", QualityType::Trace, nullptr, nullptr}));
 
-TEST(QualityOption, NoQualityRunWithoutDuration) {
+TEST(QualityOption, KeptWhenTheDurationIsZero) {
   Network net;
   std::string text = "[JUNCTIONS]\nJ1 0 1\n[RESERVOIRS]\nR1 10\n[PIPES]\nP1 R1 J1 10 10 100\n[OPTIONS]\nQUALITY AGE\n";
   ASSERT_EQ(parseInput(text, net).code, 0);
-  EXPECT_EQ(net.options.qualityType, QualityType::None);  // as EPANET: duration 0 means no quality analysis
+  EXPECT_EQ(net.options.qualityType, QualityType::Age);  // a caller may still set a duration
 }
 
 }  // namespace
