@@ -5,7 +5,8 @@
 // where a job is <kind>:<network path>, kind "hydraulics" (openH, initH(0),
 // the runH/nextH loop, closeH) or "quality" (the runQ/nextQ loop of the
 // contaminant treatment after one saved hydraulic run) or
-// "hydraulics+quality" (a saving hydraulic run, initH(1), then that loop).
+// "hydraulics+quality" (a saving hydraulic run, initH(1), then that loop), or
+// "open" (parsing alone: open and close).
 // Every run is 24 h;
 // the network is parsed once per job, outside the timing.
 import path from "node:path";
@@ -70,6 +71,7 @@ function applyContaminant(p) {
 function timeJob(ws, kind, network, minSeconds) {
   const p = new Project(ws);
   ws.writeFile("bench.inp", fs.readFileSync(network, "latin1"));
+  if (kind === "open") return timeLoop(() => { p.open("bench.inp", "bench.rpt", ""); p.close(); return 0; }, minSeconds);
   p.open("bench.inp", "bench.rpt", "");
   p.setTimeParameter(DURATION, 86400);
   let once;
@@ -86,6 +88,12 @@ function timeJob(ws, kind, network, minSeconds) {
   } else {
     throw new Error(`unknown job kind ${kind}`);
   }
+  const r = timeLoop(once, minSeconds);
+  p.close();
+  return r;
+}
+
+function timeLoop(once, minSeconds) {
   const periods = once(); // warm-up: the first run also compiles the hot WebAssembly paths
   let runs = 0;
   const start = performance.now();
@@ -95,7 +103,6 @@ function timeJob(ws, kind, network, minSeconds) {
     runs++;
     elapsed = performance.now() - start;
   }
-  p.close();
   return { ms: elapsed / runs, runs, periods };
 }
 

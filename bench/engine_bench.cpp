@@ -6,6 +6,7 @@
 // opened once, then every iteration is openH/initH/runH-nextH loop/closeH
 // (or openQ/initQ/runQ-nextQ loop/closeQ after one saved hydraulic run, or
 // both: a saving hydraulic run, ENinitH(1), followed by the quality loop).
+// Parsing is timed on its own too (ENopen and ENclose of ky4 and Net6).
 //
 // Own flags (before the Google Benchmark ones):
 //   --toolkit=<library>      default: our libepanet2 from this build
@@ -29,7 +30,7 @@ using reference::ToolkitLibrary;
 constexpr long kDurationS = 24 * 3600;
 
 struct Job {
-  std::string kind;     // "hydraulics", "quality" or "hydraulics+quality"
+  std::string kind;     // "hydraulics", "quality", "hydraulics+quality" or "open"
   std::string network;  // file name in the shared networks folder
   double nativeGoalMs;  // native -O3 EPANET 2.3.5, single-threaded
 };
@@ -39,7 +40,8 @@ const std::vector<Job>& jobs() {
       {"hydraulics", "Net3.inp", 1.5},   {"hydraulics", "ky4.inp", 16.0},
       {"hydraulics", "Net6.inp", 270.0}, {"quality", "Net3.inp", 0.0},
       {"quality", "Net6.inp", 100.0},    {"hydraulics+quality", "Net3.inp", 0.0},
-      {"hydraulics+quality", "Net6.inp", 0.0},
+      {"hydraulics+quality", "Net6.inp", 0.0}, {"open", "ky4.inp", 0.0},
+      {"open", "Net6.inp", 0.0},
   };
   return list;
 }
@@ -98,9 +100,23 @@ bool applyContaminant(int& code) {
   return (code = en.ENcloseQ()) < 100;
 }
 
+// Parsing alone: ENopen and ENclose of the network.
+void runOpen(benchmark::State& state, const std::string& path, const std::string& report) {
+  periods = 0;
+  for (auto _ : state) {
+    const int code = en.ENopen(path.c_str(), report.c_str(), "");
+    en.ENclose();
+    if (code >= 100) {
+      state.SkipWithError(("ENopen failed with " + std::to_string(code)).c_str());
+      return;
+    }
+  }
+}
+
 void runJob(benchmark::State& state, const Job& job) {
   const std::string path = networkPath(job);
   const std::string report = std::string(VELMO_BENCH_WORK_DIR) + "/engine_bench.rpt";
+  if (job.kind == "open") return runOpen(state, path, report);
   int code = en.ENopen(path.c_str(), report.c_str(), "");
   if (code >= 100) {
     state.SkipWithError(("ENopen failed with " + std::to_string(code)).c_str());
@@ -211,7 +227,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n%-28s %12s %16s %10s %18s %16s\n", "24 h run", "ours (ms)", "epanet-js (ms)", "ours/ref",
+  std::printf("\n%-28s %12s %16s %10s %18s %16s\n", "job (runs of 24 h)", "ours (ms)", "epanet-js (ms)", "ours/ref",
               "native goal (ms)", "periods ours/ref");
   for (const Job& job : jobs()) {
     auto ours = reporter.msPerRun.find(benchName(job) + "/real_time");
@@ -224,9 +240,10 @@ int main(int argc, char** argv) {
     if (haveOurs && haveRef && ref->second.ms > 0)
       std::snprintf(ratioText, sizeof ratioText, "%.2f", ours->second.ms / ref->second.ms);
     if (job.nativeGoalMs > 0) std::snprintf(goalText, sizeof goalText, "%.1f", job.nativeGoalMs);
-    std::snprintf(periodText, sizeof periodText, "%ld/%ld%s", haveOurs ? ours->second.periods : 0L,
-                  haveRef ? ref->second.periods : 0L,
-                  haveOurs && haveRef && ours->second.periods != ref->second.periods ? " DIFFER" : "");
+    if (job.kind != "open")
+      std::snprintf(periodText, sizeof periodText, "%ld/%ld%s", haveOurs ? ours->second.periods : 0L,
+                    haveRef ? ref->second.periods : 0L,
+                    haveOurs && haveRef && ours->second.periods != ref->second.periods ? " DIFFER" : "");
     std::printf("%-28s %12s %16s %10s %18s %16s\n", benchName(job).c_str(), oursText, refText, ratioText, goalText,
                 periodText);
   }

@@ -14,11 +14,13 @@
 // Own flags (before the Google Benchmark ones):
 //   --toolkit=<library>  default: our libepanet2 from this build
 //   --network=<inp>      default: Net3 from the shared networks folder
+//   --pairs=<n>          interleaved analysis / bare pairs for the overhead
+//                        figure (default 3)
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -52,7 +54,7 @@ void countMessage(void*, const char* caption, const char* text) {
   std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
-// Real time of each side's calls, for the closing lines: the fastest call
+// CPU time of each side's calls in the interleaved pairs: the fastest call
 // is the one least disturbed by other work on the machine.
 struct Tally {
   double seconds = 0.0;
@@ -66,11 +68,6 @@ struct Tally {
 };
 Tally analysisTally, bareTally;
 int scenarioCount = 0;
-
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 int runAnalysis() {
   return Velmo_RunMultiple(1, kSeed, 0, 1, 3, networkFile.c_str(), resultsFolder.c_str(),
@@ -136,10 +133,8 @@ std::vector<int> pipeLinks;  // toolkit index of every pipe (link type 1)
 
 void BM_MultipleAnalysis(benchmark::State& state) {
   for (auto _ : state) {
-    const double start = now();
     const int messagesBefore = messageCount;
     runAnalysis();
-    analysisTally.add(now() - start);
     if (messageCount != messagesBefore) {
       state.SkipWithError("the analysis showed a message");
       return;
@@ -191,26 +186,34 @@ bool hydraulicRun(const velmo::ToolkitBinding& en, int saveFlag, bool withQualit
   return ok;
 }
 
-void BM_BareEngineRuns(benchmark::State& state) {
-  // One binding per set, as the analysis has them (binding resets the record).
-  velmo::ToolkitBinding en, stress;
+// The bare runs of one analysis; false when a toolkit call failed.
+bool bareAnalysisRuns(const velmo::ToolkitBinding& en) {
+  bool ok = en.ENopen(networkFile.c_str(), reportFile.c_str(), "") <= 0;  // preparation
+  en.ENclose();
+  ok = ok && hydraulicRun(en, 1, true, nullptr);  // sizing
+  for (size_t s = 0; ok && s < scenarios.size(); ++s)
+    ok = hydraulicRun(en, 0, false, &scenarios[s]) && hydraulicRun(en, 0, false, &scenarios[s]);
+  return ok;
+}
+
+// One binding per set, as the analysis has them (binding resets the record).
+bool bindBare(velmo::ToolkitBinding& en, velmo::ToolkitBinding& stress) {
   if (velmo::bindToolkit(en, velmo::ToolkitSet::Analysis, false) != velmo::BindResult::Bound ||
       velmo::bindToolkit(stress, velmo::ToolkitSet::PipeFailure, false) !=
-          velmo::BindResult::Bound) {
+          velmo::BindResult::Bound)
+    return false;
+  en.ENsetlinkvalue = stress.ENsetlinkvalue;
+  return true;
+}
+
+void BM_BareEngineRuns(benchmark::State& state) {
+  velmo::ToolkitBinding en, stress;
+  if (!bindBare(en, stress)) {
     state.SkipWithError("the toolkit does not bind");
     return;
   }
-  en.ENsetlinkvalue = stress.ENsetlinkvalue;
   for (auto _ : state) {
-    const double start = now();
-    bool ok = en.ENopen(networkFile.c_str(), reportFile.c_str(), "") <= 0;  // preparation
-    en.ENclose();
-    ok = ok && hydraulicRun(en, 1, true, nullptr);  // sizing
-    for (size_t s = 0; ok && s < scenarios.size(); ++s)
-      ok = hydraulicRun(en, 0, false, &scenarios[s]) &&
-           hydraulicRun(en, 0, false, &scenarios[s]);
-    bareTally.add(now() - start);
-    if (!ok) {
+    if (!bareAnalysisRuns(en)) {
       state.SkipWithError("a bare toolkit run failed");
       break;
     }
@@ -222,17 +225,40 @@ void BM_BareEngineRuns(benchmark::State& state) {
       benchmark::Counter(scenarioCount, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+// Alternates whole analyses and their bare runs, so that load from other
+// work on the machine falls on both sides alike, and keeps the fastest
+// process CPU time of each.
+void interleavedPairs(int pairs) {
+  velmo::ToolkitBinding en, stress;
+  if (!bindBare(en, stress)) return;
+  for (int i = 0; i < pairs; ++i) {
+    double start = cpuSeconds();
+    runAnalysis();
+    analysisTally.add(cpuSeconds() - start);
+    start = cpuSeconds();
+    if (!bareAnalysisRuns(en)) break;
+    bareTally.add(cpuSeconds() - start);
+  }
+  velmo::releaseToolkit(stress);
+  velmo::releaseToolkit(en);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string library = VELMO_ENGINE_LIBRARY;
   networkFile = std::string(VELMO_NETWORKS_DIR) + "/Net3.inp";
+  int pairs = 3;
   std::vector<char*> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--toolkit=", 10) == 0) {
       library = argv[i] + 10;
     } else if (std::strncmp(argv[i], "--network=", 10) == 0) {
       networkFile = argv[i] + 10;
+    } else if (std::strncmp(argv[i], "--pairs=", 8) == 0) {
+      pairs = std::atoi(argv[i] + 8);
     } else {
       rest.push_back(argv[i]);
     }
@@ -281,15 +307,17 @@ int main(int argc, char** argv) {
       ->UseRealTime();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  interleavedPairs(pairs);
 
   velmo::setProgressRedirect(nullptr);
   if (progress) std::fclose(progress);
   if (analysisTally.runs > 0 && bareTally.runs > 0) {
     const double analysis = analysisTally.fastest;
     const double bare = bareTally.fastest;
-    std::printf("\n%d scenarios per analysis (2 hydraulic runs each); fastest of %ld and %ld calls\n",
-                scenarioCount, analysisTally.runs, bareTally.runs);
-    std::printf("%-22s %12s %16s\n", "", "s per call", "scenarios per s");
+    std::printf("\n%d scenarios per analysis (2 hydraulic runs each); fastest CPU time of %ld "
+                "interleaved pairs\n",
+                scenarioCount, bareTally.runs);
+    std::printf("%-22s %12s %16s\n", "", "CPU s / call", "scenarios per s");
     std::printf("%-22s %12.3f %16.1f\n", "Velmo_RunMultiple", analysis, scenarioCount / analysis);
     std::printf("%-22s %12.3f %16.1f\n", "bare engine runs", bare, scenarioCount / bare);
     std::printf("overhead over bare engine runs: %.1f %%\n", 100.0 * (analysis / bare - 1.0));

@@ -218,16 +218,23 @@ void BM_Paired(benchmark::State& state, ModeCase* m) {
     state.SkipWithError("the toolkit does not bind");
     return;
   }
+  bool analysisFirst = true;
   for (auto _ : state) {
-    double start = now();
-    runAnalysis(*m);
-    m->pairedAnalysis.push_back(now() - start);
-    start = now();
-    if (!bareAnalysis(en, *m)) {
-      state.SkipWithError("a bare toolkit run failed");
-      break;
+    // The order alternates so that neither side always runs on a warmer cache.
+    for (int side = 0; side < 2; ++side) {
+      const double start = now();
+      if ((side == 0) == analysisFirst) {
+        runAnalysis(*m);
+        m->pairedAnalysis.push_back(now() - start);
+      } else if (bareAnalysis(en, *m)) {
+        m->pairedBare.push_back(now() - start);
+      } else {
+        state.SkipWithError("a bare toolkit run failed");
+        releaseEngine(en);
+        return;
+      }
     }
-    m->pairedBare.push_back(now() - start);
+    analysisFirst = !analysisFirst;
   }
   releaseEngine(en);
 }
@@ -276,7 +283,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("paired" + suffix).c_str(), BM_Paired, &m)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->Iterations(15);
+        ->Iterations(20);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -285,21 +292,28 @@ int main(int argc, char** argv) {
   if (progress) std::fclose(progress);
   std::printf("\n%-28s %10s %12s %16s\n", "", "scenarios", "s per call", "scenarios per s");
   for (const ModeCase& m : modes) {
-    if (m.analysis.runs == 0 || m.bare.runs == 0) continue;
-    const double analysis = m.analysis.seconds / m.analysis.runs;
-    const double bare = m.bare.seconds / m.bare.runs;
-    std::printf("%-28s %10d %12.3f %16.1f\n", (std::string("Velmo_RunSingle ") + m.name).c_str(),
-                m.scenarios, analysis, m.scenarios / analysis);
-    std::printf("%-28s %10d %12.3f %16.1f\n", (std::string("bare engine runs ") + m.name).c_str(),
-                m.scenarios, bare, m.scenarios / bare);
-    std::printf("%s: overhead over bare engine runs %.1f %%\n", m.name,
-                100.0 * (analysis / bare - 1.0));
+    if (m.analysis.runs > 0 && m.bare.runs > 0) {
+      const double analysis = m.analysis.seconds / m.analysis.runs;
+      const double bare = m.bare.seconds / m.bare.runs;
+      std::printf("%-28s %10d %12.3f %16.1f\n",
+                  (std::string("Velmo_RunSingle ") + m.name).c_str(), m.scenarios, analysis,
+                  m.scenarios / analysis);
+      std::printf("%-28s %10d %12.3f %16.1f\n",
+                  (std::string("bare engine runs ") + m.name).c_str(), m.scenarios, bare,
+                  m.scenarios / bare);
+      std::printf("%s: overhead over bare engine runs %.1f %%\n", m.name,
+                  100.0 * (analysis / bare - 1.0));
+    }
     if (!m.pairedAnalysis.empty() && m.pairedAnalysis.size() == m.pairedBare.size()) {
       const double a = median(m.pairedAnalysis), b = median(m.pairedBare);
       std::printf("%s, paired medians of %zu: %.3f s vs %.3f s bare, %.1f vs %.1f scenarios/s,"
                   " overhead %.1f %%\n",
                   m.name, m.pairedAnalysis.size(), a, b, m.scenarios / a, m.scenarios / b,
                   100.0 * (a / b - 1.0));
+      const double aMin = *std::min_element(m.pairedAnalysis.begin(), m.pairedAnalysis.end());
+      const double bMin = *std::min_element(m.pairedBare.begin(), m.pairedBare.end());
+      std::printf("%s, paired minima: %.3f s vs %.3f s bare, overhead %.1f %%\n", m.name, aMin,
+                  bMin, 100.0 * (aMin / bMin - 1.0));
     }
   }
   return 0;
