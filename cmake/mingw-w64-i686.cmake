@@ -21,3 +21,6 @@ set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 # Fully static runtime: the DLLs and programs import only system DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT    "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# Header-only libraries of the build machine serve the target too.
+set(Eigen3_DIR /usr/share/eigen3/cmake CACHE PATH "Eigen's package files")
