@@ -7,6 +7,7 @@
 #include "analysis/combination_selector.h"
 #include "analysis/random_generator.h"
 #include "analysis/scenario_step.h"
+#include "analysis/single_analysis.h"
 #include "interface/messages.h"
 #include "interface/result_paths.h"
 
@@ -95,7 +96,9 @@ bool checkMultipleArguments(int analysisType, int maxMag, int numRandom) {
 
 void runMultipleAnalysis(const MultipleParameters& parameters) {
   const AnalysisParameters& p = parameters.analysis;
-  if (!checkAnalysisArguments(p.stressMode, p.limPressure, kMultipleMessageSize) ||
+  // The shared argument messages are longer than the driver's 50-character
+  // toolkit-message buffer; they get the single-mode driver's room.
+  if (!checkAnalysisArguments(p.stressMode, p.limPressure, kSingleMessageSize) ||
       !checkMultipleArguments(parameters.analysisType, parameters.maxMag,
                               parameters.numRandom))
     return;

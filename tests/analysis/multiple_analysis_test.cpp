@@ -264,6 +264,7 @@ struct RejectCase {
   int maxMag;
   int numRandom;
   const char* message;
+  float limPressure = 30.0f;
 };
 
 class RejectedArguments : public ::testing::TestWithParam<RejectCase> {};
@@ -277,6 +278,7 @@ TEST_P(RejectedArguments, OneMessageAndNothingButTheMarker) {
   call.analysisType = k.analysisType;
   call.maxMag = k.maxMag;
   call.numRandom = k.numRandom;
+  call.limPressure = k.limPressure;
   MultipleRun run(call);
   ASSERT_EQ(messages.messages().size(), 1u);
   EXPECT_EQ(messages.messages()[0].caption, "Error");
@@ -299,7 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"NegativeMaxMag", 1, 3, -1, 2, "Invalid maxMag -1: use 0 or more"},
         RejectCase{"NegativeNumRandomType2", 1, 2, 0, -1, "Invalid numRandom -1: use 0 or more"},
         RejectCase{"NegativeNumRandomType3", 2, 3, 2, -5, "Invalid numRandom -5: use 0 or more"},
-        RejectCase{"StressMode", 5, 2, 2, 2, nullptr}),
+        RejectCase{"StressMode", 5, 2, 2, 2, nullptr},
+        RejectCase{"RequiredPressure", 1, 2, 2, 2,
+                   "Required pressure -1 is invalid: it must be a number above 0", -1.0f}),
     [](const ::testing::TestParamInfo<RejectCase>& info) { return info.param.name; });
 
 TEST(RunMultiple, NegativeNumRandomIsUnusedWithTypeOne) {
