@@ -36,6 +36,10 @@ struct Worst {
   double maxAbs = 0, maxRel = 0;
   long breaches = 0;
   long compared = 0;
+  // The first breach, in trace order: where a divergence starts.
+  long firstT = 0;
+  std::string firstWhere;
+  double firstRef = 0, firstOurs = 0;
 };
 
 struct CaseResult {
@@ -114,7 +118,12 @@ void compareValues(const std::string& quantity, long t, const std::vector<double
     ++w.compared;
     w.maxAbs = std::max(w.maxAbs, diff);
     if (mag > kAbsFloor) w.maxRel = std::max(w.maxRel, diff / mag);
-    if (score > 1) ++w.breaches;
+    if (score > 1 && w.breaches++ == 0) {
+      w.firstT = t;
+      w.firstWhere = k < labels.size() ? labels[k] : std::to_string(k + 1);
+      w.firstRef = a;
+      w.firstOurs = b;
+    }
     if (score > w.score || w.where.empty()) {
       w.score = score;
       w.diff = diff;
@@ -256,6 +265,9 @@ void printCase(const CaseResult& r) {
                 "max abs %.3g, max rel %.3g; breaches %ld of %ld\n",
                 q, w.score, w.diff, w.ref, w.ours, w.t, w.where.c_str(), w.maxAbs, w.maxRel,
                 w.breaches, w.compared);
+    if (w.breaches)
+      std::printf("  %-8s first breach at t=%ld %s: ref %.9g, ours %.9g\n", q, w.firstT, w.firstWhere.c_str(),
+                  w.firstRef, w.firstOurs);
   }
   for (const std::string& p : r.problems) std::printf("  problem: %s\n", p.c_str());
 }
