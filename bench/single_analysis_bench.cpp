@@ -53,8 +53,10 @@ struct ModeCase {
   int scenarios = 0;  // fixed by a first analysis
   Tally analysis, bare;
   std::vector<double> pairedAnalysis, pairedBare;  // s, one entry per pair
+  std::vector<double> pairedStressed;  // pipe failure: bare runs with the pipe closed
 };
-ModeCase modes[] = {{1, "pipes", 0, {}, {}, {}, {}}, {4, "contaminant", 0, {}, {}, {}, {}}};
+ModeCase modes[] = {{1, "pipes", 0, {}, {}, {}, {}, {}},
+                    {4, "contaminant", 0, {}, {}, {}, {}, {}}};
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0.0;
@@ -105,6 +107,8 @@ void BM_SingleAnalysis(benchmark::State& state, ModeCase* m) {
 struct Engine {
   velmo::ToolkitBinding run;    // analysis set
   velmo::ToolkitBinding setup;  // contaminant set-up
+  velmo::ToolkitBinding links;  // pipe closure of the stressed bare runs
+  std::vector<int> pipes;       // links of type pipe, in index order
 };
 
 // The contaminant set-up of a quality run: chemical, the "Contam" pattern,
@@ -128,16 +132,28 @@ void contaminantSetup(const Engine& en, int nodeCount, int injecting) {
 // One run as the analysis makes it: open, duration, hydraulics, optionally
 // the quality run (plain, or with the contaminant set-up), close.
 enum class Quality { None, Plain, Contaminant };
+// closedLink > 0: that link is closed at the first period at or past the
+// failure start and opened at the first at or past its end, as pipe failure
+// does, so that the engine solves the same stressed hydraulics.
 bool engineRun(const Engine& en, int saveFlag, Quality quality, int nodeCount = 0,
-               int injecting = 0) {
+               int injecting = 0, int closedLink = 0) {
   const std::string report = workFolder + "/bare_report.txt";
   if (en.run.ENopen(networkFile.c_str(), report.c_str(), "") > 0) return false;
   long t = 0, tstep = 0;
   bool ok = en.run.ENsettimeparam(velmo::kDuration, kSimDurationH * 3600L) <= 0 &&
             en.run.ENopenH() <= 0 && en.run.ENinitH(saveFlag) <= 0;
   if (ok) {
+    bool closed = false, reopened = false;
     do {
       en.run.ENrunH(&t);
+      if (closedLink > 0 && !closed && t >= kFailStartH * 3600L) {
+        en.links.ENsetlinkvalue(closedLink, velmo::kLinkStatus, 0.0f);
+        closed = true;
+      }
+      if (closedLink > 0 && closed && !reopened && t >= (kFailStartH + kFailDurH) * 3600L) {
+        en.links.ENsetlinkvalue(closedLink, velmo::kLinkStatus, 1.0f);
+        reopened = true;
+      }
       en.run.ENnextH(&tstep);
     } while (tstep > 0);
     en.run.ENcloseH();
@@ -161,8 +177,9 @@ bool engineRun(const Engine& en, int saveFlag, Quality quality, int nodeCount = 
   return ok;
 }
 
-// Every toolkit run of one analysis, bare: false when one failed.
-bool bareAnalysis(const Engine& en, const ModeCase& m) {
+// Every toolkit run of one analysis, bare: false when one failed. With
+// `stressed`, pipe-failure scenarios close their pipe as the analysis does.
+bool bareAnalysis(const Engine& en, const ModeCase& m, bool stressed = false) {
   const bool contaminant = m.stressMode == 4;
   const int nodeCount = m.scenarios - 1;  // mode 4: one scenario per node
   bool ok = en.run.ENopen(networkFile.c_str(), (workFolder + "/bare_report.txt").c_str(),
@@ -170,21 +187,38 @@ bool bareAnalysis(const Engine& en, const ModeCase& m) {
   en.run.ENclose();
   ok = ok && engineRun(en, 1, Quality::Plain);  // sizing
   for (int s = 0; ok && s < m.scenarios; ++s) {
-    ok = engineRun(en, 0, Quality::None);  // probe
+    const int link = stressed && s > 0 ? en.pipes[static_cast<size_t>(s - 1)] : 0;
+    ok = engineRun(en, 0, Quality::None, 0, 0, link);  // probe
     ok = ok && (contaminant ? engineRun(en, 1, Quality::Contaminant, nodeCount, s)
-                            : engineRun(en, 0, Quality::None));
+                            : engineRun(en, 0, Quality::None, 0, 0, link));
   }
   return ok;
 }
 
 bool bindEngine(Engine& en) {
-  return velmo::bindToolkit(en.run, velmo::ToolkitSet::Analysis, false) ==
-             velmo::BindResult::Bound &&
-         velmo::bindToolkit(en.setup, velmo::ToolkitSet::Contaminant, false) ==
-             velmo::BindResult::Bound;
+  const bool bound = velmo::bindToolkit(en.run, velmo::ToolkitSet::Analysis, false) ==
+                         velmo::BindResult::Bound &&
+                     velmo::bindToolkit(en.setup, velmo::ToolkitSet::Contaminant, false) ==
+                         velmo::BindResult::Bound &&
+                     velmo::bindToolkit(en.links, velmo::ToolkitSet::PipeFailure, false) ==
+                         velmo::BindResult::Bound;
+  if (!bound) return false;
+  en.pipes.clear();
+  const std::string report = workFolder + "/bare_report.txt";
+  if (en.run.ENopen(networkFile.c_str(), report.c_str(), "") > 0) return false;
+  int links = 0;
+  en.run.ENgetcount(velmo::kLinkCount, &links);
+  for (int i = 1; i <= links; ++i) {
+    int type = -1;
+    en.run.ENgetlinktype(i, &type);
+    if (type == velmo::kPipe) en.pipes.push_back(i);
+  }
+  en.run.ENclose();
+  return true;
 }
 
 void releaseEngine(Engine& en) {
+  velmo::releaseToolkit(en.links);
   velmo::releaseToolkit(en.setup);
   velmo::releaseToolkit(en.run);
 }
@@ -235,6 +269,11 @@ void BM_Paired(benchmark::State& state, ModeCase* m) {
       }
     }
     analysisFirst = !analysisFirst;
+    if (m->stressMode == 1) {
+      const double start = now();
+      bareAnalysis(en, *m, true);
+      m->pairedStressed.push_back(now() - start);
+    }
   }
   releaseEngine(en);
 }
@@ -314,6 +353,13 @@ int main(int argc, char** argv) {
       const double bMin = *std::min_element(m.pairedBare.begin(), m.pairedBare.end());
       std::printf("%s, paired minima: %.3f s vs %.3f s bare, overhead %.1f %%\n", m.name, aMin,
                   bMin, 100.0 * (aMin / bMin - 1.0));
+      if (!m.pairedStressed.empty()) {
+        const double c = median(m.pairedStressed);
+        const double cMin = *std::min_element(m.pairedStressed.begin(), m.pairedStressed.end());
+        std::printf("%s, bare runs with the same pipe closed: median %.3f s (overhead %.1f %%),"
+                    " minimum %.3f s (overhead %.1f %%)\n",
+                    m.name, c, 100.0 * (a / c - 1.0), cMin, 100.0 * (aMin / cMin - 1.0));
+      }
     }
   }
   return 0;
