@@ -1,0 +1,94 @@
+// The solver entry points through the API: values in user units during a
+// run (psi for US flow units, metres for SI), the report lines of a run
+// that fails, and changes made between ENrunH and ENnextH.
+#include <cmath>
+
+#include "api_test_support.h"
+
+namespace {
+
+struct StaticCase {
+  const char* fixture;
+  float pressureJ1;  // (100 - 50) in the network's pressure unit
+  float headJ2;
+};
+
+class NoFlowRun : public ::testing::TestWithParam<StaticCase> {};
+
+TEST_P(NoFlowRun, PressuresInTheNetworksUnits) {
+  const StaticCase& c = GetParam();
+  OpenNetwork net(c.fixture, "no_flow");
+  ASSERT_EQ(net.code, 0);
+  ASSERT_EQ(ENopenH(), 0);
+  ASSERT_EQ(ENinitH(0), 0);
+  long t = -1;
+  ASSERT_EQ(ENrunH(&t), 0);
+  EXPECT_EQ(t, 0);
+  float v = 0.0f;
+  ASSERT_EQ(ENgetnodevalue(nodeIndex("J1"), EN_PRESSURE, &v), 0);
+  EXPECT_NEAR(v, c.pressureJ1, 1e-3);
+  ASSERT_EQ(ENgetnodevalue(nodeIndex("J2"), EN_HEAD, &v), 0);
+  EXPECT_NEAR(v, c.headJ2, 1e-3);
+  ASSERT_EQ(ENgetlinkvalue(linkIndex("P1"), EN_FLOW, &v), 0);
+  EXPECT_NEAR(v, 0.0f, 1e-4);
+  long step = -1;
+  EXPECT_EQ(ENnextH(&step), 0);
+  EXPECT_EQ(step, 0);  // duration 0: one period
+  EXPECT_EQ(ENcloseH(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, NoFlowRun,
+                         ::testing::Values(StaticCase{"api/static_us.inp", 50.0f * 0.4333f, 100.0f},
+                                           StaticCase{"api/static_si.inp", 50.0f, 100.0f}));
+
+TEST(FailedRun, OpenHReportsUnconnectedNodes) {
+  OpenNetwork net("api/unconnected.inp", "unconnected");
+  ASSERT_EQ(net.code, 0);
+  EXPECT_EQ(ENopenH(), 233);
+  ENclose();
+  const std::string text = readText(net.report);
+  EXPECT_NE(text.find("  Error 234: network has an unconnected node with ID:  J3\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  Error 233: network has unconnected nodes\n"), std::string::npos) << text;
+}
+
+TEST(FailedRun, PreconditionsWriteNothing) {
+  OpenNetwork net("api/static_us.inp", "preconditions");
+  ASSERT_EQ(net.code, 0);
+  long t = 0;
+  EXPECT_EQ(ENrunH(&t), 103);
+  ENclose();
+  EXPECT_EQ(readText(net.report).find("Error"), std::string::npos);
+}
+
+TEST(RunChanges, StatusSetDuringARunActsOnTheNextSolution) {
+  OpenNetwork net("api/static_us.inp", "run_changes");
+  ASSERT_EQ(net.code, 0);
+  ASSERT_EQ(ENsettimeparam(EN_DURATION, 7200), 0);
+  ASSERT_EQ(ENsetnodevalue(nodeIndex("J2"), EN_BASEDEMAND, 100.0f), 0);
+  ASSERT_EQ(ENopenH(), 0);
+  ASSERT_EQ(ENinitH(0), 0);
+  long t = 0, step = 0;
+  float flow = 0.0f, status = -1.0f;
+  ASSERT_EQ(ENrunH(&t), 0);
+  ASSERT_EQ(ENgetlinkvalue(linkIndex("P2"), EN_FLOW, &flow), 0);
+  EXPECT_NEAR(flow, 100.0f, 1e-2);
+  float head = 0.0f, headAfter = 0.0f;
+  ASSERT_EQ(ENgetnodevalue(nodeIndex("J2"), EN_HEAD, &head), 0);
+  ASSERT_EQ(ENsetlinkvalue(linkIndex("P2"), EN_STATUS, EN_CLOSED), 0);
+  // As in EPANET the link reads closed at once, while the heads of this
+  // period's solution stand until the next one.
+  ASSERT_EQ(ENgetlinkvalue(linkIndex("P2"), EN_STATUS, &status), 0);
+  EXPECT_EQ(status, 0.0f);
+  ASSERT_EQ(ENgetnodevalue(nodeIndex("J2"), EN_HEAD, &headAfter), 0);
+  EXPECT_EQ(headAfter, head);
+  ASSERT_EQ(ENnextH(&step), 0);
+  ASSERT_GT(step, 0);
+  ENrunH(&t);  // J2 is cut off now; a warning code is allowed
+  ASSERT_EQ(ENgetlinkvalue(linkIndex("P2"), EN_STATUS, &status), 0);
+  EXPECT_EQ(status, 0.0f);
+  ASSERT_EQ(ENgetlinkvalue(linkIndex("P2"), EN_FLOW, &flow), 0);
+  EXPECT_EQ(flow, 0.0f);
+  EXPECT_EQ(ENcloseH(), 0);
+}
+
+}  // namespace
