@@ -15,10 +15,23 @@ void reportMarker(const char* resultsFolder) { showCreateFailed(resultsFolder, k
 
 }  // namespace
 
-bool completionMarkerPathFits(const char* resultsFolder) {
-  if (resultPath(resultsFolder, kMarkerName).fits) return true;
-  reportMarker(resultsFolder);
-  return false;
+bool completionMarkerWritable(const char* resultsFolder) {
+  const ResultPath path = resultPath(resultsFolder, kMarkerName);
+  bool writable = false;
+  if (path.fits) {
+    if (std::FILE* existing = std::fopen(path.text, "r")) {
+      std::fclose(existing);
+      std::FILE* marker = std::fopen(path.text, "r+");  // writable, content kept
+      writable = marker != nullptr;
+      if (marker) std::fclose(marker);
+    } else if (std::FILE* probe = std::fopen(path.text, "w")) {
+      std::fclose(probe);
+      std::remove(path.text);
+      writable = true;
+    }
+  }
+  if (!writable) reportMarker(resultsFolder);
+  return writable;
 }
 
 int writeCompletionMarker(const char* resultsFolder) {

@@ -5,10 +5,11 @@
 
 namespace velmo {
 
-// True when the marker's path fits; otherwise shows one message naming it,
-// so that the caller can refuse to start an analysis whose end could never
-// be signalled.
-bool completionMarkerPathFits(const char* resultsFolder);
+// True when "Complete.txt" can be written in the results folder; otherwise
+// shows one message naming it, so that the caller can refuse to start an
+// analysis whose end could never be signalled. A marker left by an earlier
+// run is neither emptied nor removed; a probe file created here is removed.
+bool completionMarkerWritable(const char* resultsFolder);
 
 // Writes the single byte "1" to "Complete.txt" in the results folder.
 // Returns the result of closing it (0 on success); a marker that cannot be

@@ -15,7 +15,7 @@ template <typename Parameters>
 int runAndMarkComplete(const char* resultsFolder, void (*body)(const Parameters&),
                        const Parameters& parameters) {
   // An analysis whose end could not be signalled does not start.
-  if (!velmo::completionMarkerPathFits(resultsFolder)) return 1;
+  if (!velmo::completionMarkerWritable(resultsFolder)) return 1;
   try {
     body(parameters);
   } catch (...) {

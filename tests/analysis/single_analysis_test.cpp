@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/result_file_set.h"
+#include "interface/platform.h"
 #include "interface/velmocode.h"
 #include "tests/stress/fake_fixture.h"
 
@@ -41,7 +42,15 @@ class SingleAnalysis : public FakeToolkitTest {
   void expectRuns(int runs) const {
     for (const char* name : kPerRunFiles) EXPECT_EQ(countLines(file(name)), runs) << name;
   }
+  // Records what "Complete.txt" holds when a message is shown.
+  static void captureNoticingMarker(void* context, const char* caption, const char* text) {
+    auto* self = static_cast<SingleAnalysis*>(context);
+    const std::filesystem::path marker = self->file("Complete.txt");
+    self->markerAtMessage_ = std::filesystem::exists(marker) ? readWholeFile(marker) : "none";
+    capture(context, caption, text);
+  }
   std::string report_;
+  std::string markerAtMessage_ = "not shown";
 };
 
 TEST_F(SingleAnalysis, PipeFailureOfThreePipesWritesFourRuns) {
@@ -165,12 +174,33 @@ TEST_F(SingleAnalysis, UnwritableResultFileStopsBeforeTheFirstScenario) {
   EXPECT_EQ(text("Complete.txt"), "1");
 }
 
-TEST_F(SingleAnalysis, CompletionMarkerThatCannotBeCreatedIsReported) {
+TEST_F(SingleAnalysis, CompletionMarkerThatCannotBeCreatedStopsBeforeTheStart) {
   std::filesystem::create_directory(file("Complete.txt"));
   EXPECT_NE(run(1), 0);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], "Error: Error creating " + file("Complete.txt").string());
-  expectRuns(4);
+  EXPECT_EQ(FakeToolkit_callCount("ENopen"), 0);
+  EXPECT_FALSE(std::filesystem::exists(file("StressMags.txt")));
+}
+
+// The check made before the analysis neither empties an earlier marker nor
+// leaves one behind; the message of a stop at the preparation pass shows
+// the marker as it was, and the wrapper then writes the real one.
+TEST_F(SingleAnalysis, MarkerCheckLeavesTheFolderAsItWas) {
+  FakeToolkit_failCall("ENopen", 1, 302, 0);
+  velmo::setMessageSink(&SingleAnalysis::captureNoticingMarker, this);
+  run(1);
+  EXPECT_EQ(markerAtMessage_, "none");
+  EXPECT_EQ(text("Complete.txt"), "1");
+
+  std::FILE* earlier = std::fopen(file("Complete.txt").string().c_str(), "w");
+  ASSERT_NE(earlier, nullptr);
+  std::fputs("earlier", earlier);
+  std::fclose(earlier);
+  FakeToolkit_failCall("ENopen", 2, 302, 0);
+  run(1);
+  EXPECT_EQ(markerAtMessage_, "earlier");
+  EXPECT_EQ(text("Complete.txt"), "1");
 }
 
 TEST_F(SingleAnalysis, FolderTooLongForTheMarkerDoesNotStart) {
