@@ -1,7 +1,8 @@
 // Trace producer for a toolkit library loaded by path (our libepanet2.so or a
 // real EPANET 2 build): runs the cases of a case file through the published
 // 2.0-style API and writes the trace format of trace_format.md.
-// Usage: trace_toolkit <library> <case-file> <trace-file>
+// Usage: trace_toolkit [<library>] <case-file> <trace-file>
+// (the library defaults to our libepanet2 of this build)
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -180,8 +181,22 @@ class CaseRun {
 
 int main(int argc, char** argv) {
   using namespace reference;
+#ifdef VELMO_ENGINE_LIBRARY
+  const char* defaultLibrary = VELMO_ENGINE_LIBRARY;
+#else
+  const char* defaultLibrary = nullptr;
+#endif
+  if (argc == 3 && defaultLibrary) {
+    static char* withDefault[4];
+    withDefault[0] = argv[0];
+    withDefault[1] = const_cast<char*>(defaultLibrary);
+    withDefault[2] = argv[1];
+    withDefault[3] = argv[2];
+    argv = withDefault;
+    argc = 4;
+  }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: trace_toolkit <library> <case-file> <trace-file>\n");
+    std::fprintf(stderr, "usage: trace_toolkit [<library>] <case-file> <trace-file>\n");
     return 2;
   }
   std::string error;
