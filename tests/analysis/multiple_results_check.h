@@ -100,10 +100,15 @@ inline MultipleResults checkMultipleResults(const std::string& folder, int stres
   for (const std::string& line : readLines(path("FailureStatus_RunsSaved.txt")))
     r.rowRuns.push_back(std::stoi(line));
   EXPECT_EQ(r.rows.size(), r.rowRuns.size());
-  for (int mode = 1; mode <= 4; ++mode)
-    if (mode != stressMode) {
-      EXPECT_TRUE(readLines(path(statusFileName(mode))).empty());
-    }
+  // The other three status files are created and stay empty.
+  for (int mode = 1; mode <= 4; ++mode) {
+    if (mode == stressMode) continue;
+    std::FILE* other = std::fopen(path(statusFileName(mode)).c_str(), "r");
+    EXPECT_NE(other, nullptr) << statusFileName(mode);
+    if (!other) continue;
+    EXPECT_EQ(std::fgetc(other), EOF) << statusFileName(mode);
+    std::fclose(other);
+  }
   if (r.rows.size() != r.rowRuns.size()) return r;
 
   // Every row describes its run: as many stressed elements as the run has.
