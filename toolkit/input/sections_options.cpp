@@ -6,6 +6,8 @@
 namespace engine {
 namespace {
 
+constexpr double kMinPressureGap = 0.1;
+
 // Option keywords are matched on their leading letters, as the input
 // format allows abbreviations and longer spellings.
 int choiceOption(Parser& p, bool& handled) {
@@ -154,10 +156,14 @@ int valueOption(Parser& p) {
   } else if (matchesKeyword(key, "MAXCHECK")) {
     o.maxCheck = static_cast<int>(y);
   } else if (matchesKeyword(key, "MINIMUM")) {
+    // Pressure-driven demands need the required pressure at least 0.1
+    // (psi or m) above the minimum.
     if (y < 0.0) return p.fail(kErrOptionValue, at);
+    if (o.requiredPressure >= y && o.requiredPressure - y < kMinPressureGap) return p.fail(kErrPdaLimits, at);
     o.minPressure = y;
   } else if (matchesKeyword(key, "REQUIRED")) {
     if (y < 0.0) return p.fail(kErrOptionValue, at);
+    if (y - o.minPressure < kMinPressureGap) return p.fail(kErrPdaLimits, at);
     o.requiredPressure = y;
   } else if (matchesKeyword(key, "PRESS")) {
     if (y < 0.0) return p.fail(kErrOptionValue, at);

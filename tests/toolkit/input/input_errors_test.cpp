@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"source node", "[SOURCES]\nJ9 MASS 3\n", "Error 203: undefined node J9 in [SOURCES] section:", "J9 MASS 3"},
         ErrorCase{"too few pipe fields", "[PIPES]\nP3 J1\n", "Error 201: syntax error  in [PIPES] section:", "P3 J1"},
         ErrorCase{"section keyword", "[FOO]\nx y\n", "Error 299: invalid section keyword [FOO]: section contents ignored.", "[FOO]"},
+        ErrorCase{"PDA limits", "[OPTIONS]\nMINIMUM PRESSURE 10\nREQUIRED PRESSURE 10.05\n",
+                  "Error 208: illegal PDA pressure limits 10.05 in [OPTIONS] section:", "REQUIRED PRESSURE 10.05"},
         ErrorCase{"rule node", "[RULES]\nRULE 1\nIF TANK J9 LEVEL > 3\nTHEN PIPE P2 STATUS IS OPEN\n",
                   "Input Error 203: undefined node in following line of Rule 1:", "IF TANK J9 LEVEL > 3"},
         ErrorCase{"rule clause order", "[RULES]\nRULE 2\nTHEN PIPE P2 STATUS IS OPEN\n",
