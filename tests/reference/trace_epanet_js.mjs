@@ -75,15 +75,15 @@ function valuesLine(label, count, get) {
 
 function runCase(ws, c, out) {
   const project = new Project(ws);
-  let opened = false;
+  let attempted = false;
   try {
     // The network goes into the workspace's own file system under a fixed
     // name; a file missing there would crash the module instead of giving 302.
     let text;
     try { text = fs.readFileSync(c.network, "latin1"); } catch { throw new CaseFailed("open", 302); }
     ws.writeFile("case.inp", text);
+    attempted = true;
     call("open", () => project.open("case.inp", "case.rpt", ""));
-    opened = true;
 
     const n = call("getcount", () => project.getCount(EN.NODECOUNT));
     const m = call("getcount", () => project.getCount(EN.LINKCOUNT));
@@ -160,7 +160,8 @@ function runCase(ws, c, out) {
     if (!(e instanceof CaseFailed)) throw e;
     out.line(`error ${e.call} ${e.code}`);
   } finally {
-    if (opened) {
+    // Closed even after a failed open, which leaves the report file open.
+    if (attempted) {
       try { project.close(); } catch { /* the case already ended with its error */ }
     }
   }

@@ -27,10 +27,11 @@ class CaseRun {
   CaseRun(const ToolkitLibrary& lib, std::FILE* out, std::string reportPath)
       : en_(lib), out_(out), reportPath_(std::move(reportPath)) {}
 
-  // Runs one case; returns the failed call, if any.
+  // Runs one case; returns the failed call, if any. ENclose follows even a
+  // failed ENopen, which leaves the report file open in EPANET.
   Failure run(const TraceCase& c) {
     Failure f = runSteps(c);
-    if (opened_) en_.ENclose();
+    en_.ENclose();
     return f;
   }
 
@@ -58,7 +59,6 @@ class CaseRun {
   Failure runSteps(const TraceCase& c) {
     Failure f;
     if (failed("open", en_.ENopen(c.network.c_str(), reportPath_.c_str(), ""), f)) return f;
-    opened_ = true;
 
     int n = 0, m = 0;
     if (failed("getcount", en_.ENgetcount(kNodeCount, &n), f)) return f;
@@ -173,7 +173,6 @@ class CaseRun {
   const ToolkitLibrary& en_;
   std::FILE* out_;
   std::string reportPath_;
-  bool opened_ = false;
 };
 
 }  // namespace
