@@ -306,6 +306,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "Required pressure -1 is invalid: it must be a number above 0", -1.0f}),
     [](const ::testing::TestParamInfo<RejectCase>& info) { return info.param.name; });
 
+TEST(RunMultiple, FolderWithoutRoomForTheMarkerRunsNothing) {
+  FakeToolkitScope fake;
+  MessageCapture messages;
+  const std::string folder = makeTempFolder() + "/missing";
+  const std::string report = folder + "/report.txt";
+  EXPECT_NE(Velmo_RunMultiple(1, 1, 0, 1, 2, FAKE_TOOLKIT_NETWORK, folder.c_str(), report.c_str(),
+                              6, 2, 30.0f, 1, 3, 0.5f, 50.0f, 100, 0),
+            0);
+  ASSERT_EQ(messages.messages().size(), 1u);
+  EXPECT_EQ(messages.messages()[0].caption, "Error");
+  EXPECT_EQ(FakeToolkit_callCount("ENopen"), 0);
+}
+
 TEST(RunMultiple, NegativeNumRandomIsUnusedWithTypeOne) {
   FakeToolkitScope fake;
   MessageCapture messages;
