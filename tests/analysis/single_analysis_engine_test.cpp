@@ -148,6 +148,12 @@ TEST_F(EngineAnalysis, ThreePipesAndACheckValvePipe) {
   EXPECT_NEAR(volP[3], volP[1], 1e-3 * volP[1]);
   // The stress of hour 2 shows at hours 3 and 4: two hourly periods.
   EXPECT_EQ(lines(folder_ / "FailureDur_pressure.txt")[1], "7200");
+  // With P1 closed the reference simulator (epanet-js) gives J2 -3.79 m and
+  // J3 3.07 m: J2 supplies nothing, J3 5 x sqrt(3.07 / 15) L/s, so per hour
+  // 7.738 of 10 L/s go unsupplied.
+  EXPECT_NEAR(numbers(folder_ / "AffectedVolS.txt")[1], 7.738 * 7200.0, 0.005 * 7.738 * 7200.0);
+  EXPECT_NEAR(numbers(folder_ / "AffectedFracS.txt")[1], 0.7738, 0.004);
+  EXPECT_EQ(numbers(folder_ / "AffectedVolP.txt")[1], 72000.0);
 }
 
 TEST_F(EngineAnalysis, DemandIncreaseAtDemandNodes) {
