@@ -1,6 +1,6 @@
 // Velmo_RunMultiple on our engine with a real network: pipe failure of Net3
 // to magnitude 3 with 5 random combinations per magnitude, checked against
-// the invariants of a complete multiple-failure result set.
+// the invariants of a complete multiple-failure result set, then summarised.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +43,12 @@ TEST(RunMultipleOnEngine, Net3PipeFailureToMagnitudeThree) {
   EXPECT_EQ(r.runMagnitude.back(), 3);
   // The unstressed network itself runs through.
   EXPECT_EQ(readLines(folder + "/FailedSims.txt").front(), "0");
+
+  // The summary reads the whole set back without a complaint.
+  messages.clear();
+  EXPECT_EQ(Velmo_ExtractSummary("Net3", folder.c_str(), 1, 5), 0);
+  for (const Message& m : messages.messages()) ADD_FAILURE() << m.caption << ": " << m.text;
+  EXPECT_EQ(readLines(folder + "/RESPONSECURVEDATA_Pressure.txt").empty(), false);
 }
 
 }  // namespace
