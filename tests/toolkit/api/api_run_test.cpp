@@ -13,6 +13,9 @@ struct StaticCase {
   float headJ2;
 };
 
+// Test names show the case, not its bytes.
+inline void PrintTo(const StaticCase& c, std::ostream* os) { *os << c.fixture; }
+
 class NoFlowRun : public ::testing::TestWithParam<StaticCase> {};
 
 TEST_P(NoFlowRun, PressuresInTheNetworksUnits) {

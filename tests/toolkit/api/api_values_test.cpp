@@ -16,6 +16,9 @@ struct PropertyCase {
   float newValue;   // set, then read back
 };
 
+// Test names show the case, not its bytes.
+inline void PrintTo(const PropertyCase& c, std::ostream* os) { *os << c.fixture << " " << c.id << " property " << c.property; }
+
 class Property : public ::testing::TestWithParam<PropertyCase> {};
 
 TEST_P(Property, ReadsFileValueAndRoundTripsInUserUnits) {

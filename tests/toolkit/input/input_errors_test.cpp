@@ -3,6 +3,8 @@
 // line, a blank line), for a small network with one fault each.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <random>
 #include <string>
 
@@ -22,6 +24,9 @@ struct ErrorCase {
   const char* firstLine;   // first report line
   const char* echoedLine;  // second report line (the faulty input line)
 };
+
+// Test names show the case, not its bytes.
+inline void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class InputError : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -118,6 +123,9 @@ struct CheckCase {
   int code;
   const char* firstLine;  // nullptr: no element lines
 };
+
+// Test names show the case, not its bytes.
+inline void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class NetworkCheck : public ::testing::TestWithParam<CheckCase> {};
 

@@ -2,6 +2,8 @@
 // the model in internal units (ft, cfs, s), with EPANET's index order.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -31,6 +33,9 @@ struct ValueCase {
   std::function<double(const Network&)> value;
   double expected;
 };
+
+// Test names show the case, not its bytes.
+inline void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.fixture << " " << c.what; }
 
 class FixtureValue : public ::testing::TestWithParam<ValueCase> {};
 
@@ -126,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"curves.inp", "custom max head", [](const Network& n) { return n.pumps[2].maxHeadFt; }, 100.0},
         ValueCase{"curves.inp", "constant power kind", [](const Network& n) { return static_cast<int>(n.pumps[3].curveKind); }, 0},
         ValueCase{"curves.inp", "power hp", [](const Network& n) { return n.pumps[3].powerHp; }, 20.0},
-        ValueCase{"curves.inp", "volume curve type", [](const Network& n) { return static_cast<int>(n.curves[4].type); }, 0},
+        ValueCase{"curves.inp", "volume curve type", [](const Network& n) { return static_cast<int>(n.curves.at(n.curveIndex.at("VOL")).type); }, 0},
         ValueCase{"curves.inp", "curve tank initial volume", [](const Network& n) { return tank(n, "T1").initialVolumeFt3; }, 500.0},
         ValueCase{"curves.inp", "curve tank max volume", [](const Network& n) { return tank(n, "T1").maxVolumeFt3; }, 1000.0}));
 
@@ -211,6 +216,9 @@ struct QualityOptionCase {
   const char* name;
   const char* units;
 };
+
+// Test names show the case, not its bytes.
+inline void PrintTo(const QualityOptionCase& c, std::ostream* os) { *os << c.line; }
 
 class QualityOption : public ::testing::TestWithParam<QualityOptionCase> {};
 

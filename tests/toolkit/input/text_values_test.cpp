@@ -1,6 +1,8 @@
 // Time notations and numbers of the input format.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "toolkit/input/text_values.h"
 
 namespace engine {
@@ -11,6 +13,9 @@ struct TimeCase {
   const char* units;
   double hours;  // negative: invalid
 };
+
+// Test names show the case, not its bytes.
+inline void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.time << " " << c.units; }
 
 class TimeFormat : public ::testing::TestWithParam<TimeCase> {};
 
