@@ -117,7 +117,7 @@ void pumpCoefficients(Context& c, int k) {
     pump.n = 1.0;
     h0 = pump.h0 * speed * speed;
     hgrad = pump.r * speed;
-    hloss = h0 + hgrad * q;
+    hloss = h0 + hgrad * c.st.flow[k];  // the segment extends to reverse flow
   } else {
     h0 = speed * speed * pump.h0;
     const double n = pump.n;

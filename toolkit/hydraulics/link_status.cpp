@@ -89,14 +89,19 @@ void tankLinkStatus(Context& c, int k) {
   }
   if (tank->isReservoir) return;
   const double h = c.st.head[n1] - c.st.head[n2];
-  if (c.st.head[n1] >= tank->maxHeadFt - kHeadTol && !tank->canOverflow) {
+  // Full and empty are judged on the volume, which the level update holds
+  // exactly at its limits; a tank a fraction of a second from a limit at a
+  // filling or emptying event is not yet full or empty.
+  const int t = c.net.nodes[n1].tank;
+  const double v = c.st.tankVolume[t];
+  if (v >= tank->maxVolumeFt3 && !tank->canOverflow) {
     if (link.type == LinkType::Pump) {
       if (link.to == n1) c.st.status[k] = SolverLinkStatus::TempClosed;
     } else if (checkValveStatus(SolverLinkStatus::Open, h, q) == SolverLinkStatus::Closed) {
       c.st.status[k] = SolverLinkStatus::TempClosed;
     }
   }
-  if (c.st.head[n1] <= tank->minHeadFt + kHeadTol) {
+  if (v <= tank->minVolumeFt3) {
     if (link.type == LinkType::Pump) {
       if (link.from == n1) c.st.status[k] = SolverLinkStatus::TempClosed;
     } else if (checkValveStatus(SolverLinkStatus::Closed, h, q) == SolverLinkStatus::Open) {
