@@ -23,6 +23,7 @@ struct Project {
 
   std::string inputPath, reportPath, outputPath;
   std::FILE* report = nullptr;  // report file, created by ENopen
+  long reportErrors = 0;        // calls of writeReportError, so that one failure is reported once
 };
 
 // The default project used by the exported global functions.

@@ -12,10 +12,14 @@ using namespace engine;
 
 namespace {
 
-// Reports a work failure (errors above 100, not the precondition codes).
-int reported(Project& p, int code) {
+// Runs one solver step and reports a failure in its work (errors above
+// 100, not the precondition codes) unless the solver already wrote it.
+template <typename Step>
+int reported(Project& p, Step step) {
+  const long before = p.reportErrors;
+  int code = step();
   if (code > 100 && code != kErrNoNetwork && code != kErrHydNotOpen && code != kErrNoHydraulics &&
-      code != kErrQualNotOpen)
+      code != kErrQualNotOpen && p.reportErrors == before)
     writeReportError(p, code);
   return code;
 }
@@ -45,14 +49,14 @@ int openQualitySolver(Project& p) {
 TOOLKIT_API ENopenH(void) {
   Project& p = api();
   if (!p.open) return kErrNoNetwork;
-  return reported(p, openHydraulicSolver(p));
+  return reported(p, [&] { return openHydraulicSolver(p); });
 }
 
 TOOLKIT_API ENinitH(int initFlag) {
   Project& p = api();
   if (!p.open) return kErrNoNetwork;
   if (!p.hydraulics.open) return kErrHydNotOpen;
-  return reported(p, initHydraulics(p, initFlag));
+  return reported(p, [&] { return initHydraulics(p, initFlag); });
 }
 
 TOOLKIT_API ENrunH(long* currentTime) {
@@ -61,7 +65,7 @@ TOOLKIT_API ENrunH(long* currentTime) {
   *currentTime = 0;
   if (!p.open) return kErrNoNetwork;
   if (!p.hydraulics.open) return kErrHydNotOpen;
-  return reported(p, runHydraulics(p, currentTime));
+  return reported(p, [&] { return runHydraulics(p, currentTime); });
 }
 
 TOOLKIT_API ENnextH(long* tStep) {
@@ -70,7 +74,7 @@ TOOLKIT_API ENnextH(long* tStep) {
   *tStep = 0;
   if (!p.open) return kErrNoNetwork;
   if (!p.hydraulics.open) return kErrHydNotOpen;
-  return reported(p, nextHydraulics(p, tStep));
+  return reported(p, [&] { return nextHydraulics(p, tStep); });
 }
 
 TOOLKIT_API ENcloseH(void) {
@@ -85,24 +89,26 @@ TOOLKIT_API ENcloseH(void) {
 TOOLKIT_API ENsolveH(void) {
   Project& p = api();
   if (!p.open) return kErrNoNetwork;
-  int code = openHydraulicSolver(p);
-  if (code > 100) return reported(p, code);
   int warning = 0;
-  code = initHydraulics(p, EN_SAVE);
-  long t = 0, step = 0;
-  while (code <= 100) {
-    code = runHydraulics(p, &t);
-    if (code > 100) break;
-    if (code > 0) warning = code;
-    code = nextHydraulics(p, &step);
-    if (code > 100) break;
-    if (code > 0) warning = code;
-    if (step <= 0) break;
-  }
-  closeHydraulics(p);
-  p.hydraulics.open = false;
-  if (code > 100) return reported(p, code);
-  return warning;
+  int code = reported(p, [&] {
+    int c = openHydraulicSolver(p);
+    if (c > 100) return c;
+    c = initHydraulics(p, EN_SAVE);
+    long t = 0, step = 0;
+    while (c <= 100) {
+      c = runHydraulics(p, &t);
+      if (c > 100) break;
+      if (c > 0) warning = c;
+      c = nextHydraulics(p, &step);
+      if (c > 100) break;
+      if (c > 0) warning = c;
+      if (step <= 0) break;
+    }
+    closeHydraulics(p);
+    p.hydraulics.open = false;
+    return c;
+  });
+  return code > 100 ? code : warning;
 }
 
 TOOLKIT_API ENsaveH(void) {
@@ -115,14 +121,14 @@ TOOLKIT_API ENsaveH(void) {
 TOOLKIT_API ENopenQ(void) {
   Project& p = api();
   if (!p.open) return kErrNoNetwork;
-  return reported(p, openQualitySolver(p));
+  return reported(p, [&] { return openQualitySolver(p); });
 }
 
 TOOLKIT_API ENinitQ(int saveFlag) {
   Project& p = api();
   if (!p.open) return kErrNoNetwork;
   if (!p.qualityOpen) return kErrQualNotOpen;
-  return reported(p, initQuality(p, saveFlag));
+  return reported(p, [&] { return initQuality(p, saveFlag); });
 }
 
 TOOLKIT_API ENrunQ(long* currentTime) {
@@ -131,7 +137,7 @@ TOOLKIT_API ENrunQ(long* currentTime) {
   *currentTime = 0;
   if (!p.open) return kErrNoNetwork;
   if (!p.qualityOpen) return kErrQualNotOpen;
-  return reported(p, runQuality(p, currentTime));
+  return reported(p, [&] { return runQuality(p, currentTime); });
 }
 
 TOOLKIT_API ENnextQ(long* tStep) {
@@ -140,7 +146,7 @@ TOOLKIT_API ENnextQ(long* tStep) {
   *tStep = 0;
   if (!p.open) return kErrNoNetwork;
   if (!p.qualityOpen) return kErrQualNotOpen;
-  return reported(p, nextQuality(p, tStep));
+  return reported(p, [&] { return nextQuality(p, tStep); });
 }
 
 TOOLKIT_API ENstepQ(long* timeLeft) {
@@ -149,7 +155,7 @@ TOOLKIT_API ENstepQ(long* timeLeft) {
   *timeLeft = 0;
   if (!p.open) return kErrNoNetwork;
   if (!p.qualityOpen) return kErrQualNotOpen;
-  return reported(p, stepQuality(p, timeLeft));
+  return reported(p, [&] { return stepQuality(p, timeLeft); });
 }
 
 TOOLKIT_API ENcloseQ(void) {
@@ -163,17 +169,20 @@ TOOLKIT_API ENcloseQ(void) {
 TOOLKIT_API ENsolveQ(void) {
   Project& p = api();
   if (!p.open) return kErrNoNetwork;
-  int code = openQualitySolver(p);
-  if (code > 100) return reported(p, code);
-  code = initQuality(p, 0);
-  long t = 0, step = 0;
-  while (code <= 100) {
-    code = runQuality(p, &t);
-    if (code > 100) break;
-    code = nextQuality(p, &step);
-    if (code > 100 || step <= 0) break;
-  }
-  closeQuality(p);
-  p.qualityOpen = false;
-  return code > 100 ? reported(p, code) : 0;
+  int code = reported(p, [&] {
+    int c = openQualitySolver(p);
+    if (c > 100) return c;
+    c = initQuality(p, 0);
+    long t = 0, step = 0;
+    while (c <= 100) {
+      c = runQuality(p, &t);
+      if (c > 100) break;
+      c = nextQuality(p, &step);
+      if (c > 100 || step <= 0) break;
+    }
+    closeQuality(p);
+    p.qualityOpen = false;
+    return c;
+  });
+  return code > 100 ? code : 0;
 }

@@ -50,6 +50,7 @@ void writeReportLine(Project& project, const std::string& text) {
 }
 
 void writeReportError(Project& project, int code) {
+  ++project.reportErrors;
   if (!project.network.options.messages) return;
   writeReportLine(project, reportMessage(code));
 }

@@ -18,9 +18,9 @@ void closeReport(Project& project);
 void writeReportLine(Project& project, const std::string& text);
 
 // Writes "Error NNN: <text>" when the [REPORT] MESSAGES setting is on.
-// The API layer (toolkit/api/api_solvers.cpp) calls it once for the error
-// code a solver entry point returns; solver code should not write that
-// same code again, or the line appears twice.
+// Solver entry points may call it for the error they return; the API layer
+// (toolkit/api/api_solvers.cpp) writes the line itself only when the solver
+// did not, so each failure appears once.
 void writeReportError(Project& project, int code);
 
 // Simulation time as the report shows it: "h:mm:ss" (hours not padded,

@@ -54,6 +54,23 @@ TEST(FailedRun, OpenHReportsUnconnectedNodes) {
   EXPECT_NE(text.find("  Error 233: network has unconnected nodes\n"), std::string::npos) << text;
 }
 
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(FailedRun, InvalidElementsAreNamedAndTheFailureReportedOnce) {
+  OpenNetwork net("api/pump_no_curve.inp", "pump_no_curve");
+  ASSERT_EQ(net.code, 0);
+  EXPECT_EQ(ENopenH(), 110);
+  EXPECT_EQ(ENsolveH(), 110);
+  ENclose();
+  const std::string text = readText(net.report);
+  EXPECT_EQ(count(text, "  Error 226: no head curve or power rating for pump PU1\n"), 2u) << text;
+  EXPECT_EQ(count(text, "  Error 110: cannot solve network hydraulic equations\n"), 2u) << text;  // once per call
+}
+
 TEST(FailedRun, PreconditionsWriteNothing) {
   OpenNetwork net("api/static_us.inp", "preconditions");
   ASSERT_EQ(net.code, 0);
