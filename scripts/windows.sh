@@ -6,9 +6,14 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
 build=${VELMO_WIN32_BUILD_DIR:-build-win32}
+# Eigen is header-only: the host's copy serves the cross-build, whose package
+# search otherwise looks only under the MinGW root.
+eigen_dir=""
+if [ -f /usr/share/eigen3/cmake/Eigen3Config.cmake ]; then eigen_dir=/usr/share/eigen3/cmake; fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-i686.cmake" \
-  -DVELMO_BUILD_TESTS=OFF -DVELMO_BUILD_BENCH=OFF -DVELMO_BUILD_CLI=OFF
+  -DVELMO_BUILD_TESTS=OFF -DVELMO_BUILD_BENCH=OFF -DVELMO_BUILD_CLI=OFF \
+  ${eigen_dir:+-DEigen3_DIR="$eigen_dir"}
 cmake --build "$build" -j "${VELMO_JOBS:-$(nproc)}"
 
 check_exports() {  # dll, expected-list file
