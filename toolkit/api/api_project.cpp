@@ -7,6 +7,7 @@
 #include "toolkit/input/input_reader.h"
 #include "toolkit/quality/quality.h"
 #include "toolkit/report/report.h"
+#include "toolkit/report/summary.h"
 
 using namespace engine;
 
@@ -52,6 +53,7 @@ TOOLKIT_API ENopen(const char* inpFile, const char* rptFile, const char* outFile
     p.network = Network();
     return result.code;
   }
+  if (p.network.options.summaryReport) writeInputSummary(p);
   p.open = true;
   return 0;
 }

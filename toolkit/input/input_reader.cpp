@@ -298,7 +298,8 @@ InputResult parseInput(const std::string& text, Network& network) {
       continue;
     }
     if (p.section == Section::Title) {
-      if (titleLines++ == 0) network.title = line.data;
+      if (titleLines < 3) network.titleLines.push_back(line.raw);
+      if (titleLines++ == 0) network.title = line.raw;
       continue;
     }
     if (p.section == Section::Rules && p.rulesFailed) continue;

@@ -242,6 +242,14 @@ int parseReport(Parser& p) {
   } else if (matchesKeyword(t[0], "STATUS")) {
     if (matchesKeyword(t[1], "NO")) o.statusReport = false;
     else if (matchesKeyword(t[1], "YES") || matchesKeyword(t[1], "FULL")) o.statusReport = true;
+  } else if (matchesKeyword(t[0], "SUMM")) {
+    if (matchesKeyword(t[1], "NO")) o.summaryReport = false;
+    else if (matchesKeyword(t[1], "YES")) o.summaryReport = true;
+  } else if (matchesKeyword(t[0], "NODE") || matchesKeyword(t[0], "LINK")) {
+    int& which = matchesKeyword(t[0], "NODE") ? o.reportNodes : o.reportLinks;
+    if (matchesKeyword(t[1], "NONE")) which = 0;
+    else if (matchesKeyword(t[1], "ALL")) which = 1;
+    else if (which != 1) which = 2;
   }
   return 0;
 }

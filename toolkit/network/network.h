@@ -211,6 +211,9 @@ struct Options {
   double qualityTolerance = 0.01;
   bool messages = true;            // [REPORT] MESSAGES
   bool statusReport = false;       // [REPORT] STATUS YES/FULL
+  bool summaryReport = true;       // [REPORT] SUMMARY
+  int reportNodes = 0;             // [REPORT] NODES: 0 none, 1 all, 2 selected
+  int reportLinks = 0;             // [REPORT] LINKS: 0 none, 1 all, 2 selected
   // [ENERGY] global values (pumps may override price, pattern, efficiency)
   double energyPrice = 0.0;        // per kWh
   int energyPricePattern = 0;      // 1-based
@@ -243,6 +246,7 @@ struct Reactions {
 
 struct Network {
   std::string title;
+  std::vector<std::string> titleLines;  // up to three [TITLE] lines, as written
   std::vector<Node> nodes;         // junctions first, then reservoirs and tanks (EPANET order)
   std::vector<Link> links;
   std::vector<Tank> tanks;

@@ -81,6 +81,25 @@ TEST(Open, InputErrorsGo200AndToTheReport) {
   EXPECT_NE(text.find("  Error 200: one or more errors in input file\n"), std::string::npos) << text;
 }
 
+TEST(Open, WritesTheInputSummaryUnlessSwitchedOff) {
+  {
+    OpenNetwork net("input/options.inp", "summary");
+    ASSERT_EQ(net.code, 0);
+    ENclose();
+    const std::string text = readText(net.report);
+    for (const char* line : {"  Every [OPTIONS] item with a value other than its default, and [REPORT]\n   \n",
+                             "      Number of Junctions................ 1\n", "      Headloss Formula .................. Chezy-Manning\n",
+                             "      Flow Change Limit ................. 0.500000 Lpm\n",
+                             "      Quality Analysis .................. Trace From Node R1\n",
+                             "      Total Duration .................... 6.00 hrs\n", "         No Links\n   \n"})
+      EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+  OpenNetwork quiet("api/static_si.inp", "no_summary");  // [REPORT] SUMMARY NO
+  ASSERT_EQ(quiet.code, 0);
+  ENclose();
+  EXPECT_EQ(readText(quiet.report).find("Number of Junctions"), std::string::npos);
+}
+
 TEST(Inventory, CountsIdsTypesAndEnds) {
   OpenNetwork net("input/controls.inp", "inventory");
   ASSERT_EQ(net.code, 0);
