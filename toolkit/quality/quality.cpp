@@ -20,7 +20,6 @@ namespace {
 constexpr int kErrOutOfMemory = 101;
 constexpr int kErrNoHydraulics = 104;
 constexpr int kErrQualityNotOpen = 105;
-constexpr int kErrQualityNotInitialized = 110;
 constexpr int kErrHydraulicsRead = 307;  // the kept hydraulic results end before the run does
 
 long qualityTimeStep(const Times& times) {
@@ -92,6 +91,8 @@ void route(const Network& network, QualityState& state, long span) {
   }
 }
 
+// A quality run needs ENinitQ after ENopenQ; before it the solver counts
+// as not open.
 QualityState* readyState(Project& project) {
   QualityState* state = project.quality.get();
   return state && state->open && state->initialized ? state : nullptr;
@@ -126,7 +127,7 @@ int initQuality(Project& project, int /*saveFlag: no binary output file is writt
 
 int runQuality(Project& project, long* timeSec) {
   QualityState* state = readyState(project);
-  if (!state) return kErrQualityNotInitialized;
+  if (!state) return kErrQualityNotOpen;
   if (timeSec) *timeSec = state->qualityTime;
   try {
     return advancePeriod(project, *state);
@@ -138,7 +139,7 @@ int runQuality(Project& project, long* timeSec) {
 int nextQuality(Project& project, long* stepSec) {
   if (stepSec) *stepSec = 0;
   QualityState* state = readyState(project);
-  if (!state) return kErrQualityNotInitialized;
+  if (!state) return kErrQualityNotOpen;
   const long span = state->hydraulicTime - state->qualityTime;
   try {
     if (span > 0) route(project.network, *state, span);
@@ -153,7 +154,7 @@ int nextQuality(Project& project, long* stepSec) {
 int stepQuality(Project& project, long* timeLeft) {
   if (timeLeft) *timeLeft = 0;
   QualityState* state = readyState(project);
-  if (!state) return kErrQualityNotInitialized;
+  if (!state) return kErrQualityNotOpen;
   try {
     long remaining = state->qualityStep;
     while (remaining > 0) {

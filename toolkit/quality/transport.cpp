@@ -101,12 +101,13 @@ double sourceAddition(const Network& network, const QualityState& state, int n, 
 }
 
 // Quality of a junction that receives no water: the mean of the water at
-// its ends of the links that meet there.
+// its ends of the open links that meet there.
 double stagnantQuality(const Network& network, const QualityState& state, int n) {
   double sum = 0.0;
   int count = 0;
   for (int a = state.adjacencyStart[static_cast<std::size_t>(n)]; a < state.adjacencyStart[static_cast<std::size_t>(n) + 1]; ++a) {
     const std::size_t k = static_cast<std::size_t>(state.adjacencyLink[static_cast<std::size_t>(a)]);
+    if (!state.linkOpen[k]) continue;
     const SegmentChain& chain = state.linkSegments[k];
     // A stagnant link counts in its nominal direction (from -> to).
     const bool inflow = std::fabs(state.flowCfs[k]) < kStagnantCfs ? network.links[k].to == n
@@ -158,8 +159,10 @@ void loadPeriod(const Network& network, const HydraulicSnapshot& period, Quality
   // (merging two parcels) then fall the same way, and differences in the
   // hydraulic solution below that precision do not reach the quality.
   state.flowCfs.assign(linkCount, 0.0);
+  state.linkOpen.assign(linkCount, 1);
   for (std::size_t k = 0; k < linkCount && k < period.linkFlow.size(); ++k) {
     const bool open = k >= period.linkOpen.size() || period.linkOpen[k] != 0;
+    state.linkOpen[k] = open ? 1 : 0;
     state.flowCfs[k] = open ? static_cast<double>(static_cast<float>(period.linkFlow[k])) : 0.0;
   }
   state.demandCfs.assign(nodeCount, 0.0);
