@@ -94,6 +94,8 @@ void updateTankLevels(Context& c, long dt) {
     // Full or empty within the next second: hold at the limit.
     if (v + q >= tank.maxVolumeFt3 && !tank.canOverflow) v = tank.maxVolumeFt3;
     if (v - q <= tank.minVolumeFt3) v = tank.minVolumeFt3;
+    // A tank that can overflow spills what exceeds its capacity.
+    if (tank.canOverflow && v > tank.maxVolumeFt3) v = tank.maxVolumeFt3;
     c.st.head[n] = tankHeadAt(c, t, v);
   }
 }

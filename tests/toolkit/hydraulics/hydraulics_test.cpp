@@ -1,0 +1,199 @@
+// Hydraulic solver on one-feature fixture networks: heads and flows against
+// closed-form values of the headloss formulas, pump curves and valve
+// settings, and the period sequence of tank and control events.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "toolkit/hydraulics/hydraulics.h"
+#include "toolkit/input/input_reader.h"
+
+namespace engine {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kG = 32.2;          // ft/s2, as the engine's Darcy-Weisbach resistance uses
+constexpr double kPsiPerFt = 0.4333;
+constexpr double kNu = 1.1e-5;       // ft2/s, water at 20 C
+
+struct Period {
+  long time = 0, step = 0;
+  int code = 0;
+  std::vector<double> head, demand, flow;
+  std::vector<SolverLinkStatus> status;
+};
+
+struct SimRun {
+  Project project;
+  std::vector<Period> periods;
+  int node(const std::string& id) const { return project.network.nodeIndex.at(id); }
+  int link(const std::string& id) const { return project.network.linkIndex.at(id); }
+};
+
+void runFixture(const std::string& name, SimRun& run) {
+  const std::string path = std::string(HYDRAULICS_FIXTURES_DIR) + "/" + name;
+  InputResult input = readInputFile(path, run.project.network);
+  ASSERT_EQ(input.code, 0) << path;
+  ASSERT_EQ(openHydraulics(run.project), 0);
+  ASSERT_EQ(initHydraulics(run.project, 0), 0);
+  long t = 0, step = 0;
+  do {
+    Period p;
+    p.code = runHydraulics(run.project, &t);
+    p.time = t;
+    ASSERT_LT(p.code, 100) << "at " << t;
+    const HydraulicState& st = run.project.hydraulics;
+    p.head = st.head;
+    p.demand = st.demand;
+    p.flow = st.flow;
+    p.status = st.status;
+    ASSERT_EQ(nextHydraulics(run.project, &step), 0);
+    p.step = step;
+    run.periods.push_back(p);
+  } while (step > 0 && run.periods.size() < 1000);
+  closeHydraulics(run.project);
+}
+
+double area(double dFt) { return kPi * dFt * dFt / 4.0; }
+
+// Expected heads at J1 of the single-pipe fixtures (reservoir R1 at 100 ft,
+// 1000 ft of 12 in pipe), from the textbook formulas.
+double hazenWilliamsLoss(double q, double c, double d, double len) {
+  return 4.727 * len * std::pow(q, 1.852) / (std::pow(c, 1.852) * std::pow(d, 4.871));
+}
+double swameeJainLoss(double q, double eps, double d, double len) {
+  const double v = q / area(d);
+  const double re = v * d / kNu;
+  const double lg = std::log10(eps / (3.7 * d) + 5.74 / std::pow(re, 0.9));
+  const double f = 0.25 / (lg * lg);
+  return f * len / d * v * v / (2.0 * kG);
+}
+double laminarLoss(double q, double d, double len) {
+  const double v = q / area(d);
+  const double f = 64.0 / (v * d / kNu);
+  return f * len / d * v * v / (2.0 * kG);
+}
+double manningLoss(double q, double n, double d, double len) {
+  const double v = q / area(d);
+  const double s = n * v / (1.49 * std::pow(d / 4.0, 2.0 / 3.0));
+  return len * s * s;
+}
+double minorLoss(double q, double k, double d) {
+  const double v = q / area(d);
+  return k * v * v / (2.0 * kG);
+}
+
+struct HeadCase {
+  const char* name;
+  const char* fixture;
+  const char* node;
+  double expectedHeadFt;
+  double tolerance;  // ft
+};
+
+class JunctionHead : public ::testing::TestWithParam<HeadCase> {};
+
+TEST_P(JunctionHead, MatchesClosedForm) {
+  const HeadCase& c = GetParam();
+  SimRun run;
+  runFixture(c.fixture, run);
+  ASSERT_FALSE(run.periods.empty());
+  EXPECT_NEAR(run.periods[0].head[run.node(c.node)], c.expectedHeadFt, c.tolerance);
+}
+
+const HeadCase kHeadCases[] = {
+    {"HazenWilliams", "pipe_hw.inp", "J1", 100.0 - hazenWilliamsLoss(2.0, 100.0, 1.0, 1000.0), 1e-4},
+    {"DarcyWeisbachTurbulent", "pipe_dw.inp", "J1", 100.0 - swameeJainLoss(2.0, 0.0005, 1.0, 1000.0), 1e-4},
+    {"DarcyWeisbachLaminar", "pipe_dw_laminar.inp", "J1", 100.0 - laminarLoss(0.005, 1.0, 1000.0), 1e-7},
+    // Manning's exponent 4/3 appears as 1.333 in the published resistance: 5e-4 relative.
+    {"ChezyManningWithMinorLoss", "pipe_cm_minor.inp", "J1",
+     100.0 - manningLoss(2.0, 0.011, 1.0, 1000.0) - minorLoss(2.0, 5.0, 1.0), 2e-3},
+    {"PumpThreePointCurve", "pump_3point.inp", "J1", 125.0, 1e-4},
+    // Affinity laws: h(q, s) = s^2 h(q/s); 0.8 speed, 1.6 cfs -> 0.64 h(2) = 64.
+    {"PumpOnePointCurveAtSpeed", "pump_1point_speed.inp", "J1", 64.0, 1e-4},
+    {"PumpMultiPointCurve", "pump_multipoint.inp", "J1", 95.0, 1e-4},
+    {"PrvHoldsSetting", "prv_setting.inp", "J2", 30.0 / kPsiPerFt, 1e-3},
+    {"CheckValveBlocksReverseFlow", "check_valve.inp", "J1", 100.0, 1e-4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formulas, JunctionHead, ::testing::ValuesIn(kHeadCases),
+                         [](const ::testing::TestParamInfo<HeadCase>& info) { return std::string(info.param.name); });
+
+TEST(Hydraulics, CheckValveCarriesNoFlowAndIsClosed) {
+  SimRun run;
+  runFixture("check_valve.inp", run);
+  const int cv = run.link("P1");
+  EXPECT_LE(run.periods[0].status[cv], SolverLinkStatus::Closed);
+  EXPECT_NEAR(run.periods[0].flow[cv], 0.0, 1e-5);
+}
+
+TEST(Hydraulics, PrvPassesTheDemand) {
+  SimRun run;
+  runFixture("prv_setting.inp", run);
+  EXPECT_EQ(run.periods[0].status[run.link("V1")], SolverLinkStatus::Active);
+  EXPECT_NEAR(run.periods[0].flow[run.link("V1")], 1.0, 1e-6);
+}
+
+TEST(Hydraulics, EmitterFlowFollowsItsPressure) {
+  SimRun run;
+  runFixture("emitter.inp", run);
+  const int j = run.node("J1");
+  const double pressurePsi = run.periods[0].head[j] * kPsiPerFt;
+  const double expected = 0.1 * std::sqrt(pressurePsi);  // q = C p^0.5 (cfs, psi)
+  EXPECT_GT(run.periods[0].demand[j], 0.5);
+  EXPECT_NEAR(run.periods[0].demand[j], expected, 1e-5);
+  EXPECT_NEAR(run.periods[0].flow[run.link("P1")], expected, 1e-5);
+}
+
+TEST(Hydraulics, TankFillTimeEndsTheStep) {
+  SimRun run;
+  runFixture("tank_fill.inp", run);
+  ASSERT_GE(run.periods.size(), 2u);
+  // 1 cfs into a 10 ft diameter tank from 10 ft to 20 ft: 785.4 s.
+  const long fill = std::lround(area(10.0) * 10.0 / 1.0);
+  EXPECT_EQ(run.periods[0].step, fill);
+  EXPECT_EQ(run.periods[1].time, fill);
+  const int tank = run.project.network.nodes[run.node("T1")].tank;
+  EXPECT_NEAR(run.project.network.tanks[tank].maxHeadFt, run.periods[1].head[run.node("T1")], 1e-9);
+  // Full: the inflow pipe is closed and the junction cannot deliver its inflow.
+  EXPECT_LE(run.periods[1].status[run.link("P1")], SolverLinkStatus::Closed);
+}
+
+TEST(Hydraulics, TimerControlSplitsTheHour) {
+  SimRun run;
+  runFixture("timer_control.inp", run);
+  std::vector<long> times;
+  for (const Period& p : run.periods) times.push_back(p.time);
+  EXPECT_EQ(times, (std::vector<long>{0, 3600, 5400, 7200, 10800}));
+  const int p2 = run.link("P2");
+  EXPECT_GT(run.periods[1].flow[p2], 0.1);
+  EXPECT_LE(run.periods[2].status[p2], SolverLinkStatus::Closed);
+  EXPECT_NEAR(run.periods[2].flow[run.link("P1")], 1.0, 1e-6);
+  EXPECT_EQ(run.periods.back().step, 0);
+}
+
+TEST(Hydraulics, SavedRunKeepsOneSnapshotPerPeriod) {
+  Project project;
+  ASSERT_EQ(readInputFile(std::string(HYDRAULICS_FIXTURES_DIR) + "/timer_control.inp", project.network).code, 0);
+  ASSERT_EQ(openHydraulics(project), 0);
+  ASSERT_EQ(initHydraulics(project, 1), 0);
+  long t = 0, step = 0;
+  int periods = 0;
+  do {
+    ASSERT_EQ(runHydraulics(project, &t), 0);
+    EXPECT_FALSE(project.hydraulics.saved);
+    ASSERT_EQ(nextHydraulics(project, &step), 0);
+    ++periods;
+  } while (step > 0);
+  EXPECT_TRUE(project.hydraulics.saved);
+  ASSERT_EQ(project.hydraulics.periods.size(), static_cast<size_t>(periods));
+  EXPECT_EQ(project.hydraulics.periods[2].time, 5400);
+  EXPECT_EQ(project.hydraulics.periods[2].step, 1800);
+  EXPECT_EQ(project.hydraulics.periods[2].linkOpen[project.network.linkIndex.at("P2")], 0);
+  closeHydraulics(project);
+}
+
+}  // namespace
+}  // namespace engine
