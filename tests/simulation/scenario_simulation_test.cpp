@@ -96,6 +96,33 @@ TEST_F(ScenarioRuns, StressAtPeriodKShowsFromPeriodKPlusOne) {
   EXPECT_TRUE(messages_.empty());
 }
 
+// Within each period: ENrunH, then every value read, then the stress, then
+// ENnextH; nothing is read outside that span.
+TEST_F(ScenarioRuns, ValuesAreReadBetweenRunAndNextOfTheirPeriod) {
+  in_.stressMode = 1;
+  const int flags[] = {1, 1, 1};
+  ASSERT_TRUE(velmo::simulateScenario(tk_, in_, flags, trace_));
+  enum { Idle, Reading, Stressed } state = Idle;
+  int reads = 0, sets = 0;
+  for (const std::string& entry : calls()) {
+    if (entry == "ENrunH()") {
+      EXPECT_EQ(state, Idle);
+      state = Reading;
+    } else if (entry == "ENnextH()") {
+      state = Idle;
+    } else if (entry.rfind("ENgetnodevalue(", 0) == 0) {
+      EXPECT_EQ(state, Reading) << entry;
+      ++reads;
+    } else if (entry.rfind("ENsetlinkvalue(", 0) == 0) {
+      EXPECT_NE(state, Idle) << entry;
+      state = Stressed;
+      ++sets;
+    }
+  }
+  EXPECT_EQ(reads, 3 * inventory_.nodeCount * (kHours + 1));  // probe 2 values, scenario 1
+  EXPECT_EQ(sets, 2 * 2 * 3);  // two runs, closed and reopened, three pipes
+}
+
 // Contaminant intrusion: the quality type goes in before ENopenQ, the
 // sources between ENopenQ and ENinitQ, and the quality values reach the
 // trace with the quality run's times.
