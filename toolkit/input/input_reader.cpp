@@ -37,36 +37,61 @@ constexpr SectionInfo kSections[] = {
 };
 
 struct Line {
-  std::string raw;   // as in the file, without the line end
-  std::string data;  // before the comment
-  std::string comment;
+  std::string_view raw;   // as in the file, without the line end
+  std::string_view data;  // before the comment
+  std::string_view comment;
 };
 
-// Splits the text into lines; a NUL byte or CR is treated as a line end
-// character so that no byte can derail the reader.
+std::string_view trim(std::string_view s) {
+  size_t a = s.find_first_not_of(" \t");
+  if (a == std::string_view::npos) return {};
+  size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+// Splits `text` into lines that point into it. NUL bytes were made blanks
+// by the caller, so that no byte can derail the reader.
 std::vector<Line> splitLines(const std::string& text) {
   std::vector<Line> lines;
+  const std::string_view all(text);
   size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
+  while (start < all.size()) {
+    size_t end = all.find('\n', start);
+    if (end == std::string_view::npos) end = all.size();
     Line line;
-    line.raw = text.substr(start, end - start);
-    while (!line.raw.empty() && (line.raw.back() == '\r')) line.raw.pop_back();
-    for (char& c : line.raw)
-      if (c == '\0') c = ' ';
+    line.raw = all.substr(start, end - start);
+    while (!line.raw.empty() && line.raw.back() == '\r') line.raw.remove_suffix(1);
     size_t semi = line.raw.find(';');
     line.data = line.raw.substr(0, semi);
-    if (semi != std::string::npos) {
-      std::string c = line.raw.substr(semi + 1);
-      size_t a = c.find_first_not_of(" \t");
-      size_t b = c.find_last_not_of(" \t");
-      line.comment = a == std::string::npos ? std::string() : c.substr(a, b - a + 1);
-    }
-    lines.push_back(std::move(line));
+    if (semi != std::string_view::npos) line.comment = trim(line.raw.substr(semi + 1));
+    lines.push_back(line);
     start = end + 1;
   }
   return lines;
+}
+
+// The first non-blank character of a line's data, or 0.
+char firstChar(std::string_view data) {
+  for (char c : data)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\v' && c != '\f') return c;
+  return 0;
+}
+
+// Sections whose lines the engine does not use: only headings matter there.
+bool ignoredSection(Section s) {
+  switch (s) {
+    case Section::Coordinates:
+    case Section::Vertices:
+    case Section::Labels:
+    case Section::Backdrop:
+    case Section::Tags:
+    case Section::Leakage:
+    case Section::Roughness:
+    case Section::Unknown:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool validId(const std::string& id) { return !id.empty() && id.size() <= kMaxIdLength; }
@@ -80,10 +105,17 @@ void registerObjects(const std::vector<Line>& lines, Parser& p) {
   std::unordered_map<std::string, int> seenNode, seenLink;
   Section section = Section::None;
   int lineNumber = 0;
+  std::vector<std::string> tok;
   for (const Line& line : lines) {
     ++lineNumber;
     if (line.raw.size() > kMaxLineLength) continue;
-    std::vector<std::string> tok = splitTokens(line.data);
+    const char first = firstChar(line.data);
+    if (first == 0) continue;
+    bool idSection = section == Section::Junctions || section == Section::Reservoirs || section == Section::Tanks ||
+                     section == Section::Pipes || section == Section::Pumps || section == Section::Valves ||
+                     section == Section::Patterns || section == Section::Curves;
+    if (first != '[' && !idSection) continue;
+    splitTokens(line.data, tok);
     if (tok.empty()) continue;
     if (tok[0][0] == '[') {
       section = findSection(tok[0]);
@@ -260,7 +292,10 @@ InputResult parseInput(const std::string& text, Network& network) {
   network.options.diffusivity = 1.0;
   InputResult result;
   Parser p(network);
-  std::vector<Line> lines = splitLines(text);
+  std::string clean(text);
+  for (char& c : clean)
+    if (c == '\0') c = ' ';
+  std::vector<Line> lines = splitLines(clean);
   registerObjects(lines, p);
 
   int errors = 0;
@@ -270,7 +305,7 @@ InputResult parseInput(const std::string& text, Network& network) {
     std::snprintf(head, sizeof head, "Error %d: ", code);
     result.reportLines.push_back(std::string(head) + errorText(code) + " " + p.errorToken + " in " +
                                  sectionName(p.section) + " section:");
-    result.reportLines.push_back(line.raw);
+    result.reportLines.emplace_back(line.raw);
     result.reportLines.push_back("");
     ++errors;
   };
@@ -278,28 +313,30 @@ InputResult parseInput(const std::string& text, Network& network) {
   for (const Line& line : lines) {
     if (errors >= kMaxInputErrors) break;
     ++p.lineNumber;
-    p.tok = splitTokens(line.data);
-    p.comment = line.comment;
     if (line.raw.size() > kMaxLineLength) {
       p.errorToken.clear();
       report(kErrLineTooLong, line);
       continue;
     }
+    const char first = firstChar(line.data);
+    if (first == 0 || (first != '[' && ignoredSection(p.section))) continue;
+    splitTokens(line.data, p.tok);
+    p.comment.assign(line.comment.data(), line.comment.size());
     if (p.tok.empty()) continue;
     if (p.tok[0][0] == '[') {
       p.section = findSection(p.tok[0]);
       if (p.section == Section::End) break;
       if (p.section == Section::Unknown) {
         result.reportLines.push_back("Error 299: invalid section keyword " + p.tok[0] + ": section contents ignored.");
-        result.reportLines.push_back(line.raw);
+        result.reportLines.emplace_back(line.raw);
         result.reportLines.push_back("");
         ++errors;
       }
       continue;
     }
     if (p.section == Section::Title) {
-      if (titleLines < 3) network.titleLines.push_back(line.raw);
-      if (titleLines++ == 0) network.title = line.raw;
+      if (titleLines < 3) network.titleLines.emplace_back(line.raw);
+      if (titleLines++ == 0) network.title = std::string(line.raw);
       continue;
     }
     if (p.section == Section::Rules && p.rulesFailed) continue;
@@ -312,7 +349,7 @@ InputResult parseInput(const std::string& text, Network& network) {
       std::string ruleId = network.rules.empty() ? std::string() : network.rules.back().id;
       result.reportLines.push_back(std::string(head) + (code == kErrRuleClause ? "mis-placed clause" : errorText(code)) +
                                    " in following line of Rule " + ruleId + ":");
-      result.reportLines.push_back(line.raw);
+      result.reportLines.emplace_back(line.raw);
       p.errorToken.clear();
       report(kErrInputFile, line);
       p.rulesFailed = true;

@@ -8,8 +8,13 @@
 
 namespace engine {
 
-std::vector<std::string> splitTokens(std::string_view line) {
-  std::vector<std::string> tokens;
+void splitTokens(std::string_view line, std::vector<std::string>& tokens) {
+  size_t count = 0;
+  auto add = [&](std::string_view token) {
+    if (count < tokens.size()) tokens[count].assign(token.data(), token.size());
+    else tokens.emplace_back(token);
+    ++count;
+  };
   size_t i = 0;
   const size_t n = line.size();
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
@@ -19,14 +24,20 @@ std::vector<std::string> splitTokens(std::string_view line) {
     if (line[i] == '"') {
       size_t end = line.find('"', i + 1);
       if (end == std::string_view::npos) end = n;
-      tokens.emplace_back(line.substr(i + 1, end - i - 1));
+      add(line.substr(i + 1, end - i - 1));
       i = end + 1;
     } else {
       size_t start = i;
       while (i < n && !blank(line[i]) && line[i] != '"') ++i;
-      tokens.emplace_back(line.substr(start, i - start));
+      add(line.substr(start, i - start));
     }
   }
+  tokens.resize(count);
+}
+
+std::vector<std::string> splitTokens(std::string_view line) {
+  std::vector<std::string> tokens;
+  splitTokens(line, tokens);
   return tokens;
 }
 

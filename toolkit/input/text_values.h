@@ -11,6 +11,8 @@ namespace engine {
 // Splits a line (comment already removed) into whitespace-separated tokens;
 // a token in double quotes may hold blanks.
 std::vector<std::string> splitTokens(std::string_view line);
+// The same into `tokens`, reusing its strings (the reader's inner loop).
+void splitTokens(std::string_view line, std::vector<std::string>& tokens);
 
 // Keywords are case-insensitive and may be abbreviated the way the input
 // format allows: `token` matches when it begins with `keyword`.
