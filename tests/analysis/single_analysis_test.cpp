@@ -210,6 +210,27 @@ TEST_F(SingleAnalysis, FolderTooLongForTheMarkerDoesNotStart) {
   EXPECT_EQ(FakeToolkit_callCount("ENopen"), 0);
 }
 
+// Outside contaminant intrusion the contamination limit and source strength
+// change no written value (even a limit below the zero concentrations of
+// a run without quality), and analysisType never does.
+TEST_F(SingleAnalysis, ContaminationInputsMatterOnlyInModeFour) {
+  for (int mode = 1; mode <= 3; ++mode) {
+    std::vector<std::string> first;
+    for (int variant = 0; variant < 2; ++variant) {
+      const std::string report = reportFile();
+      Velmo_RunSingle(mode, variant == 0 ? 1 : 3, FAKE_TOOLKIT_NETWORK, folder().c_str(),
+                      report.c_str(), kHours, 20.0f, 2, 2, variant == 0 ? 1.0f : -1.0f, 50.0f,
+                      variant == 0 ? 0 : 500);
+      for (size_t f = 0; f < sizeof kPerRunFiles / sizeof kPerRunFiles[0]; ++f) {
+        const std::string content = text(kPerRunFiles[f]);
+        if (variant == 0) first.push_back(content);
+        else EXPECT_EQ(content, first[f]) << "mode " << mode << " " << kPerRunFiles[f];
+      }
+    }
+  }
+  EXPECT_TRUE(messages_.empty());
+}
+
 struct UnitsCase {
   const char* name;
   int flowUnits;
