@@ -133,8 +133,14 @@ void registerObjects(const std::vector<Line>& lines, Parser& p) {
         if (section == Section::Junctions) {
           junctions.emplace_back(id, lineNumber);
         } else {
+          // As in EPANET, the number of values decides: ID and head (and a
+          // pattern) make a reservoir, the full tank data a tank, in
+          // either section.
           storage.emplace_back(id, lineNumber);
-          storageType.push_back(section == Section::Tanks ? NodeType::Tank : NodeType::Reservoir);
+          NodeType type = section == Section::Tanks ? NodeType::Tank : NodeType::Reservoir;
+          if (tok.size() <= 3) type = NodeType::Reservoir;
+          else if (tok.size() >= 6) type = NodeType::Tank;
+          storageType.push_back(type);
         }
         break;
       case Section::Pipes:
@@ -210,7 +216,9 @@ int checkDefinition(Parser& p) {
   const std::string& id = p.tok[0];
   if (!validId(id)) return p.fail(kErrIdName, 0);
   bool nodeSection = p.section == Section::Junctions || p.section == Section::Reservoirs || p.section == Section::Tanks;
-  int index = nodeSection ? p.findNode(id) : p.findLink(id);
+  auto& ids = nodeSection ? p.net.nodeIndex : p.net.linkIndex;
+  auto it = ids.find(id);
+  int index = it == ids.end() ? -1 : it->second;
   int definedAt = index < 0 ? -1 : (nodeSection ? p.nodeDefinedAt[index] : p.linkDefinedAt[index]);
   if (definedAt != p.lineNumber) return p.fail(kErrDuplicateId, 0);
   return 0;
@@ -227,8 +235,9 @@ int parseDataLine(Parser& p) {
       if (int e = checkDefinition(p)) return e;
       switch (p.section) {
         case Section::Junctions: return parseJunction(p);
-        case Section::Reservoirs: return parseReservoir(p);
-        case Section::Tanks: return parseTank(p);
+        case Section::Reservoirs:
+        case Section::Tanks:
+          return p.net.nodes[p.ownNode()].type == NodeType::Reservoir ? parseReservoir(p) : parseTank(p);
         case Section::Pipes: return parsePipe(p);
         case Section::Pumps: return parsePump(p);
         default: return parseValve(p);
@@ -267,14 +276,20 @@ Section findSection(const std::string& token) {
   return Section::Unknown;
 }
 
+// As in EPANET, which reads the file once in order, a node or link can be
+// referred to only after the line that defines it.
 int Parser::findNode(const std::string& id) const {
   auto it = net.nodeIndex.find(id);
-  return it == net.nodeIndex.end() ? -1 : it->second;
+  if (it == net.nodeIndex.end() || nodeDefinedAt[it->second] >= lineNumber) return -1;
+  return it->second;
 }
 int Parser::findLink(const std::string& id) const {
   auto it = net.linkIndex.find(id);
-  return it == net.linkIndex.end() ? -1 : it->second;
+  if (it == net.linkIndex.end() || linkDefinedAt[it->second] >= lineNumber) return -1;
+  return it->second;
 }
+int Parser::ownNode() const { return net.nodeIndex.at(tok[0]); }
+int Parser::ownLink() const { return net.linkIndex.at(tok[0]); }
 int Parser::findPattern(const std::string& id) const {
   auto it = net.patternIndex.find(id);
   return it == net.patternIndex.end() ? 0 : it->second + 1;

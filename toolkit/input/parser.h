@@ -51,8 +51,12 @@ struct Parser {
     errorToken.clear();
     return code;
   }
+  // A node or link defined on an earlier line (0-based), -1 otherwise.
   int findNode(const std::string& id) const;
   int findLink(const std::string& id) const;
+  // The node or link that the current (defining) line describes.
+  int ownNode() const;
+  int ownLink() const;
   int findPattern(const std::string& id) const;  // 1-based, 0 when missing
   int findCurve(const std::string& id) const;    // 1-based, 0 when missing
 };

@@ -22,13 +22,12 @@ int patternRef(Parser& p, size_t i, int& pattern) {
 
 int parseJunction(Parser& p) {
   const size_t n = p.tok.size();
-  if (n < 2) return p.fail(kErrSyntax);
-  double elevation = 0.0, demand = 0.0;
-  if (!number(p, 1, elevation)) return p.fail(kErrNumber, 1);
+  double elevation = 0.0, demand = 0.0;  // a junction given by its ID alone lies at elevation 0
+  if (n >= 2 && !number(p, 1, elevation)) return p.fail(kErrNumber, 1);
   if (n >= 3 && !number(p, 2, demand)) return p.fail(kErrNumber, 2);
   int pattern = 0;
   if (int e = patternRef(p, 3, pattern)) return e;
-  Node& node = p.net.nodes[p.findNode(p.tok[0])];
+  Node& node = p.net.nodes[p.ownNode()];
   node.elevationFt = elevation;
   node.demands.clear();
   node.demands.push_back(Demand{demand, pattern, ""});
@@ -43,7 +42,7 @@ int parseReservoir(Parser& p) {
   if (!number(p, 1, head)) return p.fail(kErrNumber, 1);
   int pattern = 0;
   if (int e = patternRef(p, 2, pattern)) return e;
-  Node& node = p.net.nodes[p.findNode(p.tok[0])];
+  Node& node = p.net.nodes[p.ownNode()];
   node.elevationFt = head;
   node.comment = p.comment;
   Tank& t = p.net.tanks[node.tank];
@@ -72,7 +71,7 @@ int parseTank(Parser& p) {
   }
   for (int i = 1; i <= 5; ++i)
     if (v[i] < 0.0) return p.fail(kErrNodeValue, static_cast<size_t>(i + 1));
-  Node& node = p.net.nodes[p.findNode(p.tok[0])];
+  Node& node = p.net.nodes[p.ownNode()];
   node.elevationFt = v[0];
   node.comment = p.comment;
   Tank& t = p.net.tanks[node.tank];
@@ -118,7 +117,7 @@ int parsePipe(Parser& p) {
   if (diameter <= 0.0) return p.fail(kErrLinkValue, 4);
   if (roughness <= 0.0) return p.fail(kErrLinkValue, 5);
   if (minorLoss < 0.0) return p.fail(kErrLinkValue, 6);
-  Link& link = p.net.links[p.findLink(p.tok[0])];
+  Link& link = p.net.links[p.ownLink()];
   link.type = type;
   link.from = from;
   link.to = to;
@@ -140,7 +139,7 @@ int parsePump(Parser& p) {
   int to = p.findNode(p.tok[2]);
   if (to < 0) return p.fail(kErrUndefNode, 2);
   if (from == to) return p.fail(kErrSameNodes, 0);
-  Link& link = p.net.links[p.findLink(p.tok[0])];
+  Link& link = p.net.links[p.ownLink()];
   Pump& pump = p.net.pumps[link.pump];
   link.from = from;
   link.to = to;
@@ -217,7 +216,7 @@ int parseValve(Parser& p) {
     if (p.net.nodes[from].type != NodeType::Junction) return p.fail(kErrValveTank, 1);
     if (p.net.nodes[to].type != NodeType::Junction) return p.fail(kErrValveTank, 2);
   }
-  Link& link = p.net.links[p.findLink(p.tok[0])];
+  Link& link = p.net.links[p.ownLink()];
   link.type = type;
   link.from = from;
   link.to = to;

@@ -123,7 +123,7 @@ int parseReaction(Parser& p) {
 int parseMixing(Parser& p) {
   const auto& t = p.tok;
   const size_t n = t.size();
-  if (n < 2) return p.fail(kErrSyntax);
+  if (n < 2) return 0;  // no model given: the tank stays fully mixed
   int node = p.findNode(t[0]);
   if (node < 0) return p.fail(kErrUndefNode, 0);
   if (p.net.nodes[node].type != NodeType::Tank) return 0;

@@ -209,6 +209,22 @@ TEST(NodeOrder, JunctionsFirstThenTanksAndReservoirsInFileOrder) {
   EXPECT_EQ(net.valves[0].link, 3);
 }
 
+TEST(NodeTypes, TheNumberOfValuesDecidesBetweenTankAndReservoir) {
+  // As EPANET reads them: ID and head (and pattern) make a reservoir even in
+  // [TANKS]; full tank data makes a tank even in [RESERVOIRS]; a junction
+  // given by its ID alone lies at elevation 0.
+  Network net;
+  const char* text =
+      "[JUNCTIONS]\nJ1 10 1\nJ2\n[RESERVOIRS]\nR1 100\nT2 10 5 1 10 20\n[TANKS]\nR3 90\n"
+      "[PIPES]\nP1 R1 J1 100 10 100\nP2 J1 T2 100 10 100\nP3 J1 R3 100 10 100\nP4 J1 J2 100 10 100\n";
+  ASSERT_EQ(parseInput(text, net).code, 0);
+  EXPECT_EQ(net.nodes[node(net, "T2")].type, NodeType::Tank);
+  EXPECT_EQ(net.nodes[node(net, "R3")].type, NodeType::Reservoir);
+  EXPECT_NEAR(tank(net, "R3").initialHeadFt, 90.0, 1e-12);
+  EXPECT_NEAR(tank(net, "T2").initialHeadFt, 15.0, 1e-12);
+  EXPECT_EQ(net.nodes[node(net, "J2")].elevationFt, 0.0);
+}
+
 // Quality option variants on a tiny network given inline.
 struct QualityOptionCase {
   const char* line;
