@@ -1,15 +1,37 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test suite: the Linux build with ctest, and
-# the 32-bit Windows cross-build with its export checks.
-set -euo pipefail
+# Sets up, builds and runs every test suite: the Linux build with ctest, the
+# input-reader fuzz target under AddressSanitizer, and the 32-bit Windows
+# cross-build with its export checks and its tests under Wine. Every stage
+# runs; the script fails when any of them failed.
+set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
-bash scripts/setup.sh
+bash scripts/setup.sh || exit 1
 
 jobs=${VELMO_JOBS:-$(nproc)}
 build=${VELMO_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+failed=()
 
-bash scripts/windows.sh
+stage() {  # name, command...
+  local name=$1
+  shift
+  echo "==== $name"
+  local start=$SECONDS
+  if "$@"; then
+    echo "==== $name: passed ($((SECONDS - start)) s)"
+  else
+    echo "==== $name: FAILED ($((SECONDS - start)) s)"
+    failed+=("$name")
+  fi
+}
+
+stage "linux build" bash -c "cmake -S . -B '$build' -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build '$build' -j '$jobs'"
+stage "linux tests" ctest --test-dir "$build" --output-on-failure -j "$jobs"
+stage "fuzz (60 s)" bash scripts/fuzz.sh "${VELMO_FUZZ_SECONDS:-60}"
+stage "windows" bash scripts/windows.sh
+
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "failed stages: ${failed[*]}"
+  exit 1
+fi
+echo "all stages passed"
