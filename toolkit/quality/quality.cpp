@@ -173,7 +173,11 @@ int stepQuality(Project& project, long* timeLeft) {
   } catch (const std::bad_alloc&) {
     return kErrOutOfMemory;
   }
-  if (timeLeft) *timeLeft = std::max(0L, state->duration - state->qualityTime);
+  // A hydraulic run that stopped early (an unbalanced period under
+  // UNBALANCED STOP) ends the quality run with it.
+  const bool periodsLeft = state->nextPeriod < project.hydraulics.periods.size() ||
+                           state->hydraulicTime > state->qualityTime;
+  if (timeLeft) *timeLeft = periodsLeft ? std::max(0L, state->duration - state->qualityTime) : 0;
   return 0;
 }
 

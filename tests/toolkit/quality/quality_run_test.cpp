@@ -81,6 +81,25 @@ TEST(QualityRun, StepQualityReachesTheSameEnd) {
   closeQuality(stepped);
 }
 
+// Hydraulics that stopped before the duration (an unbalanced period under
+// UNBALANCED STOP) end the quality run where they end.
+TEST(QualityRun, StepQualityEndsWithShortenedHydraulics) {
+  Project project;
+  build(project);
+  project.network.times.duration = 36000;
+  ASSERT_EQ(openQuality(project), 0);
+  ASSERT_EQ(initQuality(project, 0), 0);
+  long t = 0, left = 0;
+  ASSERT_EQ(runQuality(project, &t), 0);
+  int steps = 0;
+  do {
+    ASSERT_EQ(stepQuality(project, &left), 0);
+  } while (left > 0 && ++steps < 1000);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(steps, 23);  // 7200 s of kept hydraulics in 300 s steps
+  closeQuality(project);
+}
+
 TEST(QualityRun, LinkQualityIsMeanOfItsWater) {
   Project project;
   Network& net = project.network;
