@@ -113,10 +113,10 @@ int parsePipe(Parser& p) {
     if (!number(p, 6, minorLoss)) return p.fail(kErrNumber, 6);
     if (!statusWord(7)) return p.fail(kErrOptionValue, 7);
   }
-  if (length <= 0.0) return p.fail(kErrLinkValue, 3);
-  if (diameter <= 0.0) return p.fail(kErrLinkValue, 4);
-  if (roughness <= 0.0) return p.fail(kErrLinkValue, 5);
-  if (minorLoss < 0.0) return p.fail(kErrLinkValue, 6);
+  if (length <= 0.0) return p.fail(kErrNumber, 3);
+  if (diameter <= 0.0) return p.fail(kErrNumber, 4);
+  if (roughness <= 0.0) return p.fail(kErrNumber, 5);
+  if (minorLoss < 0.0) return p.fail(kErrNumber, 6);
   Link& link = p.net.links[p.ownLink()];
   link.type = type;
   link.from = from;
@@ -209,8 +209,8 @@ int parseValve(Parser& p) {
     return p.fail(kErrNumber, 5);
   }
   if (n >= 7 && !number(p, 6, minorLoss)) return p.fail(kErrNumber, 6);
-  if (diameter <= 0.0) return p.fail(kErrLinkValue, 3);
-  if (minorLoss < 0.0) return p.fail(kErrLinkValue, 6);
+  if (diameter <= 0.0) return p.fail(kErrNumber, 3);
+  if (minorLoss < 0.0) return p.fail(kErrNumber, 6);
   // Pressure valves and flow control valves cannot sit on a tank or reservoir.
   if (type == LinkType::Prv || type == LinkType::Psv || type == LinkType::Fcv) {
     if (p.net.nodes[from].type != NodeType::Junction) return p.fail(kErrValveTank, 1);

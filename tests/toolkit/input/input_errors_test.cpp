@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error 203: undefined node R9 in [PIPES] section:", "P3 J1 R9 100 10 100"},
         ErrorCase{"link used before its section", "[STATUS]\nP9 CLOSED\n[PIPES]\nP9 J1 J2 100 10 100\n",
                   "Error 204: undefined link P9 in [STATUS] section:", "P9 CLOSED"},
+        ErrorCase{"zero pipe length", "[PIPES]\nP3 J1 J2 0 10 100\n", "Error 202: illegal numeric value 0 in [PIPES] section:",
+                  "P3 J1 J2 0 10 100"},
         ErrorCase{"PDA limits", "[OPTIONS]\nMINIMUM PRESSURE 10\nREQUIRED PRESSURE 10.05\n",
                   "Error 208: illegal PDA pressure limits 10.05 in [OPTIONS] section:", "REQUIRED PRESSURE 10.05"},
         ErrorCase{"rule node", "[RULES]\nRULE 1\nIF TANK J9 LEVEL > 3\nTHEN PIPE P2 STATUS IS OPEN\n",
