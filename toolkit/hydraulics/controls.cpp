@@ -54,6 +54,7 @@ int applyTimeControls(Context& c) {
       c.st.status[k] = s2;
       c.st.setting[k] = k2;
       ++changes;
+      logControlAction(c, control);
     }
   }
   return changes;

@@ -124,6 +124,7 @@ int initHydraulics(Project& project, int initFlag) {
   std::fill(st.energy.begin(), st.energy.end(), 0.0);
   c.ws.halted = false;
   c.ws.reportTime = c.ws.reportStep;
+  hydraulics::writeStatusHeader(c);
   st.time = 0;
   st.nextStep = 0;
   st.lastWarning = 0;
@@ -143,6 +144,7 @@ int runHydraulics(Project& project, long* timeSec) {
   double relErr = 0.0;
   int code = hydraulics::solvePeriod(c, trials, relErr);
   if (code == 0) {
+    hydraulics::logPeriodStatus(c, trials, relErr);
     if (relErr > project.network.options.accuracy && project.network.options.extraTrials < 0) c.ws.halted = true;
     code = hydraulics::writeHydraulicWarnings(c, trials, relErr);
     if (code > 0) st.warningFlag = code;

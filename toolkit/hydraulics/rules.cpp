@@ -204,7 +204,10 @@ int takeActions(Context& c, const std::vector<PendingAction>& list) {
         done = true;
       }
     }
-    if (done) ++taken;
+    if (done) {
+      ++taken;
+      logRuleAction(c, k, c.net.rules[it->rule].id);
+    }
   }
   return taken;
 }

@@ -68,6 +68,9 @@ struct HydraulicState::Workspace {
   // built by pushing to the front would hold them).
   std::vector<int> adjStart, adjLink;
 
+  // Statuses last written to the status log (links, then tanks).
+  std::vector<SolverLinkStatus> loggedLinkStatus, loggedTankStatus;
+
   double maxFlowChange = 0.0;
   double maxHeadError = 0.0;
 };
@@ -138,6 +141,14 @@ long nextTimeStep(Context& c);
 int writeHydraulicWarnings(Context& c, int trials, double relativeError);
 int countDisconnected(Context& c, bool report);
 void writeStatusLine(Context& c, const std::string& text);
+const char* linkTypeWord(LinkType type);       // "Pipe", "Pump", "PRV", ...
+const char* statusWord(SolverLinkStatus status);  // "open", "closed", ...
+
+// status_log.cpp: the [REPORT] STATUS log.
+void writeStatusHeader(Context& c);
+void logControlAction(Context& c, const Control& control);
+void logRuleAction(Context& c, int link, const std::string& ruleId);
+void logPeriodStatus(Context& c, int trials, double relativeError);
 
 }  // namespace hydraulics
 }  // namespace engine

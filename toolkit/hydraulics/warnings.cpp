@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kMaxDisconnectedLines = 10;
 
+}  // namespace
+
 const char* linkTypeWord(LinkType t) {
   switch (t) {
     case LinkType::CvPipe: return "CV";
@@ -42,6 +44,8 @@ const char* statusWord(SolverLinkStatus s) {
   }
   return "";
 }
+
+namespace {
 
 std::string at(const Context& c) { return " at " + formatClock(c.st.time) + " hrs"; }
 
