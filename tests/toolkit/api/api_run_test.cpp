@@ -71,6 +71,16 @@ TEST(FailedRun, InvalidElementsAreNamedAndTheFailureReportedOnce) {
   EXPECT_EQ(count(text, "  Error 110: cannot solve network hydraulic equations\n"), 2u) << text;  // once per call
 }
 
+TEST(FailedRun, MessagesOffLeavesOutTheErrorLine) {
+  OpenNetwork net("api/pump_no_curve_quiet.inp", "pump_no_curve_quiet");
+  ASSERT_EQ(net.code, 0);
+  EXPECT_EQ(ENopenH(), 110);
+  ENclose();
+  const std::string text = readText(net.report);
+  EXPECT_EQ(count(text, "  Error 226: no head curve or power rating for pump PU1\n"), 1u) << text;
+  EXPECT_EQ(count(text, "Error 110"), 0u) << text;
+}
+
 TEST(FailedRun, PreconditionsWriteNothing) {
   OpenNetwork net("api/static_us.inp", "preconditions");
   ASSERT_EQ(net.code, 0);
