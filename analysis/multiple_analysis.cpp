@@ -1,7 +1,6 @@
 // The multiple-failure analysis driver (see multiple_analysis.h).
 #include "analysis/multiple_analysis.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "analysis/combination_selector.h"
