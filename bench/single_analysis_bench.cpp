@@ -244,6 +244,23 @@ void BM_BareEngineRuns(benchmark::State& state, ModeCase* m) {
       benchmark::Counter(m->scenarios, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void BM_BareStressedRuns(benchmark::State& state, ModeCase* m) {
+  Engine en;
+  if (!bindEngine(en)) {
+    state.SkipWithError("the toolkit does not bind");
+    return;
+  }
+  for (auto _ : state) {
+    if (!bareAnalysis(en, *m, true)) {
+      state.SkipWithError("a bare toolkit run failed");
+      break;
+    }
+  }
+  releaseEngine(en);
+  state.counters["scenarios_per_s"] =
+      benchmark::Counter(m->scenarios, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // The analysis and its bare runs one right after the other, so that both
 // see the same machine load; the closing note takes the medians.
 void BM_Paired(benchmark::State& state, ModeCase* m) {
@@ -319,6 +336,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("bare_engine_runs" + suffix).c_str(), BM_BareEngineRuns, &m)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    if (m.stressMode == 1)
+      benchmark::RegisterBenchmark(("bare_stressed_runs" + suffix).c_str(), BM_BareStressedRuns,
+                                   &m)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
     benchmark::RegisterBenchmark(("paired" + suffix).c_str(), BM_Paired, &m)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
