@@ -167,9 +167,9 @@ void reactPipes(const Network& network, QualityState& state, long dt) {
   const double seconds = static_cast<double>(dt);
   const bool age = state.type == QualityType::Age;
   for (std::size_t k = 0; k < network.links.size(); ++k) {
-    // Water ages in every link (pumps and valves hold parcels between the
-    // node visits of a step); chemical reactions act in pipes only.
-    if (!age && !isPipe(network.links[k])) continue;
+    // Water reacts and ages in plain pipes only: EPANET 2.3.5 leaves the
+    // water in check-valve pipes, pumps and valves as it entered.
+    if (network.links[k].type != LinkType::Pipe) continue;
     const double kb = state.bulkRate[k];
     const bool wall = state.wallCoeff[k] != 0.0;
     if (!age && kb == 0.0 && !wall) continue;

@@ -155,6 +155,26 @@ TEST(WaterAge, TravelTimeAndDeadEnd) {
   EXPECT_NEAR(trace.nodeQuality.back()[static_cast<std::size_t>(r)], 0.0, 1e-12);
 }
 
+// As in EPANET 2.3.5, water does not age (nor react) inside a check-valve
+// pipe: it leaves with the age it entered with.
+TEST(WaterAge, CheckValvePipeKeepsAge) {
+  Project project;
+  Network& net = project.network;
+  net.options.qualityType = QualityType::Age;
+  const int r = addNode(net, "R", NodeType::Reservoir);
+  const int j = addNode(net, "J", NodeType::Junction);
+  const int k = addNode(net, "K", NodeType::Junction);
+  addPipe(net, r, j, 720.0);
+  net.links.back().type = LinkType::CvPipe;
+  addPipe(net, j, k, 360.0);  // one more hour in a plain pipe
+  const double q = 720.0 / 7200.0;
+  steadyHydraulics(project, 6, 3600, {q, q}, {0.0, 0.0, q});
+  const QualityTrace trace = runQualityLoop(project);
+  ASSERT_EQ(trace.error, 0);
+  EXPECT_NEAR(trace.nodeQuality.back()[static_cast<std::size_t>(j)], 0.0, 1e-9);
+  EXPECT_NEAR(trace.nodeQuality.back()[static_cast<std::size_t>(k)], 1.0, 1e-6);
+}
+
 // Source tracing: two reservoirs feed a junction in the ratio 1:3.
 TEST(SourceTrace, ShareOfTracedSource) {
   Project project;
