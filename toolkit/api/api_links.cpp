@@ -52,6 +52,25 @@ void pumpEnergy(const Project& p, int i, double& kw, double& efficiency) {
   kw = dh * q * net.options.specificGravity / kFtCfsPerHp / (e / 100.0) * kKwPerHp;
 }
 
+// Wall coefficient of a pipe without its own value: the global one, or
+// from the roughness correlation F: F/C (Hazen-Williams), F/|ln(e/d)|
+// (Darcy-Weisbach, e and d in the file's units), F*n (Chezy-Manning).
+double correlatedWallCoeff(const Network& net, const Link& l) {
+  const Reactions& r = net.reactions;
+  if (r.roughnessCorrelation == 0.0) return r.globalWall;
+  if (l.roughness <= 0.0 || l.diameterFt <= 0.0) return 0.0;
+  switch (net.options.headloss) {
+    case HeadlossFormula::HazenWilliams: return r.roughnessCorrelation / l.roughness;
+    case HeadlossFormula::DarcyWeisbach: {
+      const double ratio = l.roughness / l.diameterFt * (isSiFlowUnits(net.options.flowUnits) ? 1.0 : 1000.0 / 12.0);
+      const double logRatio = std::fabs(std::log(ratio));
+      return logRatio > 0.0 ? r.roughnessCorrelation / logRatio : 0.0;
+    }
+    case HeadlossFormula::ChezyManning: return r.roughnessCorrelation * l.roughness;
+  }
+  return 0.0;
+}
+
 double linkValue(const Project& p, int i, int property, int& error) {
   const Network& net = p.network;
   const Link& l = net.links[i];
@@ -72,7 +91,7 @@ double linkValue(const Project& p, int i, int property, int& error) {
       if (isPipe) return linkValue(p, i, EN_ROUGHNESS, error);
       return settingToUser(p, i, l.initialSetting);
     case EN_KBULK: return isPipe ? (l.bulkCoeffSet ? l.bulkCoeff : net.reactions.globalBulk) : 0.0;
-    case EN_KWALL: return isPipe ? (l.wallCoeffSet ? l.wallCoeff : net.reactions.globalWall) : 0.0;
+    case EN_KWALL: return isPipe ? (l.wallCoeffSet ? l.wallCoeff : correlatedWallCoeff(net, l)) : 0.0;
     case EN_FLOW: return solverClosed(p, i) ? 0.0 : stateAt(h.flow, i) * f.flow;
     case EN_VELOCITY: {
       if (pump || solverClosed(p, i) || l.diameterFt <= 0.0) return 0.0;

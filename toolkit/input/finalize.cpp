@@ -57,7 +57,19 @@ void convertTanks(Network& net, const UnitFactors& f) {
     t.areaFt2 = kPi * t.diameterFt * t.diameterFt / 4.0;
     t.minVolumeFt3 /= f.volume;
     if (t.volumeCurve > 0) {
-      net.curves[t.volumeCurve - 1].type = CurveType::Volume;
+      Curve& curve = net.curves[t.volumeCurve - 1];
+      curve.type = CurveType::Volume;
+      // The diameter of a tank with a volume curve is that of the cylinder
+      // holding the curve's volume range over its depth range, as EPANET
+      // reports it.
+      const size_t last = curve.x.size() - 1;
+      if (last > 0 && curve.x[last] != curve.x[0]) {
+        const double areaUser = (curve.y[last] - curve.y[0]) / (curve.x[last] - curve.x[0]);
+        if (areaUser > 0.0) {
+          t.diameterFt = std::sqrt(4.0 * areaUser / kPi) / f.length;
+          t.areaFt2 = kPi * t.diameterFt * t.diameterFt / 4.0;
+        }
+      }
       t.minVolumeFt3 = tankVolumeAt(net, static_cast<int>(i), t.minHeadFt);
       t.initialVolumeFt3 = tankVolumeAt(net, static_cast<int>(i), t.initialHeadFt);
       t.maxVolumeFt3 = tankVolumeAt(net, static_cast<int>(i), t.maxHeadFt);
