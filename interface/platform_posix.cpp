@@ -33,13 +33,13 @@ std::string posixFileName(const char* fileName) {
 
 // The folder of the file that holds this code: libVelmocode.so, or the
 // program itself when the core is linked in statically.
-std::string ownFolder() {
+std::string findOwnFolder() {
   Dl_info info{};
   std::string file;
   // For code in the program itself the loader reports argv[0], which may be
   // relative to a working folder since left, or a bare name found on PATH:
   // the kernel's link to the program is the reliable answer then.
-  if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) && info.dli_fname && info.dli_fname[0] &&
+  if (dladdr(reinterpret_cast<void*>(&findOwnFolder), &info) && info.dli_fname && info.dli_fname[0] &&
       std::strcmp(info.dli_fname, program_invocation_name) != 0) {
     if (info.dli_fname[0] == '/') {
       file = info.dli_fname;
@@ -60,6 +60,13 @@ std::string ownFolder() {
   return slash == std::string::npos ? std::string() : file.substr(0, slash);
 }
 
+// The code does not move while the process runs, and every stress routine
+// binds the toolkit at every period: look the folder up once.
+const std::string& ownFolder() {
+  static const std::string folder = findOwnFolder();
+  return folder;
+}
+
 }  // namespace
 
 LibraryHandle loadLibrary(const char* fileName) {
@@ -69,7 +76,7 @@ LibraryHandle loadLibrary(const char* fileName) {
 
   const std::string name = posixFileName(fileName);
   if (name.find('/') != std::string::npos) return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  const std::string folder = ownFolder();
+  const std::string& folder = ownFolder();
   if (!folder.empty()) {
     const std::string beside = folder + "/" + name;
     if (LibraryHandle handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
