@@ -16,8 +16,13 @@ namespace {
 // Flow below which a link or node counts as stagnant (0.005 gpm).
 constexpr double kStagnantCfs = 0.005 / kGpmPerCfs;
 
+// A link's downstream node this period. A stagnant link (below 0.005 gpm)
+// counts in its nominal direction, from -> to, while its parcels stay
+// oriented as the last real flow left them: EPANET 2.3.5 moves the tiny
+// volumes of such links that way.
 int downstreamNode(const Network& network, const QualityState& state, std::size_t k) {
   const Link& link = network.links[k];
+  if (std::fabs(state.flowCfs[k]) < kStagnantCfs) return link.to;
   return state.direction[k] > 0 ? link.to : link.from;
 }
 
@@ -109,9 +114,7 @@ double stagnantQuality(const Network& network, const QualityState& state, int n)
     const std::size_t k = static_cast<std::size_t>(state.adjacencyLink[static_cast<std::size_t>(a)]);
     if (!state.linkOpen[k]) continue;
     const SegmentChain& chain = state.linkSegments[k];
-    // A stagnant link counts in its nominal direction (from -> to).
-    const bool inflow = std::fabs(state.flowCfs[k]) < kStagnantCfs ? network.links[k].to == n
-                                                                    : downstreamNode(network, state, k) == n;
+    const bool inflow = downstreamNode(network, state, k) == n;
     const int end = inflow ? chain.first : chain.last;
     if (end >= 0) {
       sum += seg(state.pool, end).conc;
@@ -218,9 +221,7 @@ void transportStep(const Network& network, QualityState& state, long dt, long ti
     double volumeIn = 0.0, massIn = 0.0, volumeOut = 0.0;
     for (int a = aBegin; a < aEnd; ++a) {
       const std::size_t k = static_cast<std::size_t>(state.adjacencyLink[static_cast<std::size_t>(a)]);
-      // A stagnant link moves no water.
-      double q = std::fabs(state.flowCfs[k]);
-      if (q < kStagnantCfs) q = 0.0;
+      const double q = std::fabs(state.flowCfs[k]);
       if (downstreamNode(network, state, k) != n) {
         volumeOut += q;
         continue;
@@ -276,9 +277,8 @@ void transportStep(const Network& network, QualityState& state, long dt, long ti
     for (int a = aBegin; a < aEnd; ++a) {
       const std::size_t k = static_cast<std::size_t>(state.adjacencyLink[static_cast<std::size_t>(a)]);
       if (downstreamNode(network, state, k) == n) continue;
-      const double q = std::fabs(state.flowCfs[k]);
-      if (q < kStagnantCfs) continue;
-      const double v = q * seconds;
+      const double v = std::fabs(state.flowCfs[k]) * seconds;
+      if (v <= 0.0) continue;
       SegmentChain& chain = state.linkSegments[k];
       if (chain.last >= 0) {
         Segment& last = seg(state.pool, chain.last);
