@@ -115,6 +115,28 @@ TEST(QualitySource, PatternGatesMassBooster) {
   closeQuality(chain.project);
 }
 
+// When the flow nearly stops (below 0.005 gpm) a booster no longer adds to
+// the water, and the junction takes the quality of the little water still
+// reaching it, here the reservoir's clean water.
+TEST(QualitySource, BoosterStopsWhenFlowStagnates) {
+  Chain chain;
+  buildChain(chain, 0.0);
+  chain.project.hydraulics.periods.clear();
+  const double tiny = 1e-7;  // cfs
+  addPeriod(chain.project, 3600, {kFlow, kFlow}, {0.0, 0.0, kFlow});
+  addPeriod(chain.project, 3600, {tiny, tiny}, {0.0, 0.0, tiny});
+  addPeriod(chain.project, 0, {tiny, tiny}, {0.0, 0.0, tiny});
+  chain.project.network.times.duration = 7200;
+  setSource(chain.project.network, chain.j1, SourceType::Mass, 100.0);
+  const QualityTrace trace = runQualityLoop(chain.project);
+  ASSERT_EQ(trace.error, 0);
+  ASSERT_EQ(trace.nodeQuality.size(), 3u);
+  EXPECT_NEAR(trace.nodeQuality[1][static_cast<std::size_t>(chain.j1)], 100.0 / kLitersPerMinute, 1e-5);
+  EXPECT_NEAR(trace.nodeQuality[2][static_cast<std::size_t>(chain.j1)], 0.0, 1e-12);
+  // Downstream, the last boosted water stays where it stood.
+  EXPECT_NEAR(trace.nodeQuality[2][static_cast<std::size_t>(chain.j2)], 100.0 / kLitersPerMinute, 1e-5);
+}
+
 // A change of source strength during the run counts from the next step.
 TEST(QualitySource, StrengthChangeTakesEffectNextStep) {
   Chain chain;
