@@ -24,21 +24,31 @@ bool solverClosed(const Project& p, int i) {
   return s[i] == SolverLinkStatus::XHead || s[i] == SolverLinkStatus::TempClosed || s[i] == SolverLinkStatus::Closed;
 }
 
+// The solver's current setting; a valve held open or closed carries none
+// (a sentinel of 1e10 or more in size), which reads as 0 as in EPANET.
 double currentSetting(const Project& p, int i) {
   const auto& s = p.hydraulics.setting;
-  return i < static_cast<int>(s.size()) ? s[i] : p.network.links[i].initialSetting;
+  double v = i < static_cast<int>(s.size()) ? s[i] : p.network.links[i].initialSetting;
+  return std::fabs(v) >= 1.0e10 ? 0.0 : v;
 }
 
-// Pump power (kW) and efficiency (percent) at the current flow and head gain.
+// Power (kW) of the current flow across the link's head difference, and
+// for pumps the efficiency (percent) it is delivered at; other links count
+// as 100% efficient, as in EPANET.
 void pumpEnergy(const Project& p, int i, double& kw, double& efficiency) {
   const Network& net = p.network;
   const Link& l = net.links[i];
   kw = 0.0;
   efficiency = 0.0;
-  if (l.type != LinkType::Pump || solverClosed(p, i)) return;
-  const Pump& pump = net.pumps[l.pump];
+  if (solverClosed(p, i)) return;
   double dh = std::fabs(stateAt(p.hydraulics.head, l.from) - stateAt(p.hydraulics.head, l.to));
   double q = std::max(std::fabs(stateAt(p.hydraulics.flow, i)), 1.0e-6);
+  if (l.type != LinkType::Pump) {
+    kw = dh * q * net.options.specificGravity / kFtCfsPerHp * kKwPerHp;
+    efficiency = 100.0;
+    return;
+  }
+  const Pump& pump = net.pumps[l.pump];
   double e = net.options.pumpEfficiency;
   if (pump.efficiencyCurve > 0 && pump.efficiencyCurve <= static_cast<int>(net.curves.size())) {
     const Curve& c = net.curves[pump.efficiencyCurve - 1];
@@ -99,13 +109,22 @@ double linkValue(const Project& p, int i, int property, int& error) {
       return std::fabs(stateAt(h.flow, i)) / area * f.velocity;
     }
     case EN_HEADLOSS: {
+      // The head difference across the link (negative across a pump: a
+      // gain), in length units, as EPANET 2.3 reports it.
       if (solverClosed(p, i)) return 0.0;
       double dh = stateAt(h.head, l.from) - stateAt(h.head, l.to);
       if (!pump) dh = std::fabs(dh);
-      if (isPipe) return l.lengthFt > 0.0 ? 1000.0 * dh / l.lengthFt : 0.0;
       return dh * f.length;
     }
-    case EN_STATUS: return solverClosed(p, i) ? 0.0 : 1.0;
+    case EN_STATUS:
+      // 0 closed, 1 open, 2 a valve that is active or cannot meet its
+      // setting, as EPANET 2.3 reports it.
+      if (solverClosed(p, i)) return 0.0;
+      if (i < static_cast<int>(h.status.size()) &&
+          (h.status[i] == SolverLinkStatus::Active || h.status[i] == SolverLinkStatus::XFcv ||
+           h.status[i] == SolverLinkStatus::XPressure))
+        return 2.0;
+      return 1.0;
     case EN_SETTING:
       if (isPipe) return linkValue(p, i, EN_ROUGHNESS, error);
       return settingToUser(p, i, currentSetting(p, i));
@@ -122,7 +141,7 @@ double linkValue(const Project& p, int i, int property, int& error) {
     case EN_PUMP_EFFIC: {
       double kw, e;
       pumpEnergy(p, i, kw, e);
-      return e;
+      return e / 100.0;  // a fraction, as EPANET 2.3 reports it
     }
     case EN_PUMP_POWER: return pump ? pump->powerHp * f.power : 0.0;
     case EN_PUMP_HCURVE: return pump ? pump->headCurve : 0.0;

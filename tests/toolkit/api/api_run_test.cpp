@@ -44,6 +44,27 @@ INSTANTIATE_TEST_SUITE_P(Units, NoFlowRun,
                          ::testing::Values(StaticCase{"api/static_us.inp", 50.0f * 0.4333f, 100.0f},
                                            StaticCase{"api/static_si.inp", 50.0f, 100.0f}));
 
+TEST(RunValues, LinkResultsAsEpanetReportsThem) {
+  OpenNetwork net("input/units_us.inp", "link_results");
+  ASSERT_EQ(net.code, 0);
+  ASSERT_EQ(ENopenH(), 0);
+  ASSERT_EQ(ENinitH(0), 0);
+  long t = 0;
+  ASSERT_LE(ENrunH(&t), 6);
+  float status = -1.0f, setting = -1.0f, loss = -1.0f, h1 = 0.0f, h2 = 0.0f;
+  ASSERT_EQ(ENgetlinkvalue(linkIndex("V1"), EN_STATUS, &status), 0);
+  EXPECT_EQ(status, 2.0f);  // an active pressure reducing valve
+  ASSERT_EQ(ENgetlinkvalue(linkIndex("V1"), EN_SETTING, &setting), 0);
+  EXPECT_NEAR(setting, 40.0f, 1e-4);
+  // Head loss: the head difference across the pipe, in feet.
+  ASSERT_EQ(ENgetlinkvalue(linkIndex("P1"), EN_HEADLOSS, &loss), 0);
+  ASSERT_EQ(ENgetnodevalue(nodeIndex("R1"), EN_HEAD, &h1), 0);
+  ASSERT_EQ(ENgetnodevalue(nodeIndex("J1"), EN_HEAD, &h2), 0);
+  EXPECT_NEAR(loss, std::fabs(h1 - h2), 1e-3);
+  EXPECT_GT(loss, 0.0f);
+  EXPECT_EQ(ENcloseH(), 0);
+}
+
 TEST(FailedRun, OpenHReportsUnconnectedNodes) {
   OpenNetwork net("api/unconnected.inp", "unconnected");
   ASSERT_EQ(net.code, 0);
