@@ -61,9 +61,11 @@ double nodeValue(const Project& p, int i, int property, int& error) {
       return tank->initialVolumeFt3 * f.volume;
     case EN_MAXVOLUME: return isTank ? tank->maxVolumeFt3 * f.volume : 0.0;
     case EN_CANOVERFLOW: return isTank && tank->canOverflow ? 1.0 : 0.0;
-    case EN_DEMANDDEFICIT:
+    case EN_DEMANDDEFICIT: {
       if (tank) return 0.0;
-      return (stateAt(h.fullDemand, i) - stateAt(h.demand, i) + stateAt(h.emitterFlow, i)) * f.flow;
+      double deficit = stateAt(h.fullDemand, i) - stateAt(h.demand, i) + stateAt(h.emitterFlow, i);
+      return deficit > 0.0 ? deficit * f.flow : 0.0;
+    }
     case EN_NODE_INCONTROL: {
       for (const Control& c : net.controls)
         if (c.node == i) return 1.0;
@@ -74,7 +76,7 @@ double nodeValue(const Project& p, int i, int property, int& error) {
     }
     case EN_EMITTERFLOW: return stateAt(h.emitterFlow, i) * f.flow;
     case EN_LEAKAGEFLOW: return 0.0;
-    case EN_DEMANDFLOW: return (stateAt(h.demand, i) - stateAt(h.emitterFlow, i)) * f.flow;
+    case EN_DEMANDFLOW: return tank ? 0.0 : (stateAt(h.demand, i) - stateAt(h.emitterFlow, i)) * f.flow;
     case EN_FULLDEMAND: return stateAt(h.fullDemand, i) * f.flow;
     default: error = kErrParameter; return 0.0;
   }
