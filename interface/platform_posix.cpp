@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "interface/platform.h"
 #include "interface/platform_internal.h"
@@ -69,8 +70,9 @@ const std::string& ownFolder() {
 
 }  // namespace
 
-LibraryHandle loadLibrary(const char* fileName) {
-  if (!fileName || !*fileName) return nullptr;
+namespace {
+
+LibraryHandle openLibrary(const char* fileName) {
   const char* override = toolkitPathOverride();
   if (override && isToolkitFileName(fileName)) return dlopen(override, RTLD_NOW | RTLD_LOCAL);
 
@@ -84,13 +86,67 @@ LibraryHandle loadLibrary(const char* fileName) {
   return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
+// Libraries loaded through this layer and not yet released. The stress
+// routines bind the toolkit at every period while the driver holds it, so a
+// request for a library that is still loaded is answered from here instead
+// of searching the folders again; references are counted as dlopen does.
+struct LoadedLibrary {
+  std::string request;  // file name and the override in force
+  LibraryHandle handle;
+  int references;
+};
+
+std::vector<LoadedLibrary>& loadedLibraries() {
+  static std::vector<LoadedLibrary> loaded;
+  return loaded;
+}
+
+}  // namespace
+
+LibraryHandle loadLibrary(const char* fileName) {
+  if (!fileName || !*fileName) return nullptr;
+  const char* override = toolkitPathOverride();
+  std::string request = fileName;
+  request += '\n';
+  if (override && isToolkitFileName(fileName)) request += override;
+
+  std::vector<LoadedLibrary>& loaded = loadedLibraries();
+  for (LoadedLibrary& library : loaded) {
+    if (library.request == request) {
+      ++library.references;
+      return library.handle;
+    }
+  }
+  LibraryHandle handle = openLibrary(fileName);
+  if (!handle) return nullptr;
+  for (LoadedLibrary& library : loaded) {
+    if (library.handle == handle) {  // the same file under another name
+      dlclose(handle);
+      ++library.references;
+      return handle;
+    }
+  }
+  loaded.push_back({request, handle, 1});
+  return handle;
+}
+
 void* findSymbol(LibraryHandle library, const char* name) {
   if (!library || !name) return nullptr;
   return dlsym(library, name);
 }
 
 void freeLibrary(LibraryHandle library) {
-  if (library) dlclose(library);
+  if (!library) return;
+  std::vector<LoadedLibrary>& loaded = loadedLibraries();
+  for (std::size_t i = 0; i < loaded.size(); ++i) {
+    if (loaded[i].handle != library) continue;
+    if (--loaded[i].references == 0) {
+      dlclose(library);
+      loaded.erase(loaded.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    return;
+  }
+  dlclose(library);
 }
 
 void showPlatformMessage(const char* text, const char* caption) {
