@@ -132,8 +132,8 @@ int setNodeValue(Project& p, int i, int property, double v) {
       break;
     }
     case EN_EMITTER:
+      if (tank) break;  // emitters belong to junctions; nothing to check for others
       if (v < 0.0) return kErrNodeValue;
-      if (tank) break;
       node.emitterCoeff = v > 0.0 ? v / f.flow * std::pow(f.pressure, net.options.emitterExponent) : 0.0;
       break;
     case EN_INITQUAL:
@@ -146,33 +146,38 @@ int setNodeValue(Project& p, int i, int property, double v) {
       node.source.strength = v;
       break;
     case EN_SOURCEPAT: {
+      if (v < 0.0) return kErrNodeValue;
       int pat = static_cast<int>(std::lround(v));
-      if (pat < 0 || pat > patterns) return kErrUndefPattern;
+      if (pat > patterns) return kErrUndefPattern;
       node.source.present = true;
       node.source.pattern = pat;
       break;
     }
     case EN_SOURCETYPE: {
+      if (v < 0.0) return kErrNodeValue;
       int type = static_cast<int>(std::lround(v));
-      if (type < 0 || type > 3) return kErrParameter;
+      if (type > 3) return kErrParameter;
       node.source.present = true;
       node.source.type = static_cast<SourceType>(type);
       break;
     }
+    // Tank properties: the value is checked first, then the node's type
+    // (263 for a node that is not a tank), then the levels (225), in the
+    // order EPANET 2.3 checks them.
     case EN_TANKLEVEL:
-      if (!tank) return kErrParameter;
+      if (!tank) return kErrNotTank;
       if (tank->isReservoir) {
         node.elevationFt = tank->initialHeadFt = tank->minHeadFt = tank->maxHeadFt = v / f.length;
       } else {
         double head = node.elevationFt + v / f.length;
-        if (head < tank->minHeadFt || head > tank->maxHeadFt) return kErrNodeValue;
+        if (head < tank->minHeadFt || head > tank->maxHeadFt) return kErrTankLevels;
         tank->initialHeadFt = head;
         refreshTankVolumes(net, node.tank);
       }
       break;
     case EN_TANKDIAM:
-      if (!isTank) return kErrParameter;
       if (v <= 0.0) return kErrNodeValue;
+      if (!isTank) return kErrNotTank;
       tank->diameterFt = v / f.length;
       if (tank->volumeCurve == 0) {
         tank->areaFt2 = kPi * tank->diameterFt * tank->diameterFt / 4.0;
@@ -181,45 +186,46 @@ int setNodeValue(Project& p, int i, int property, double v) {
       refreshTankVolumes(net, node.tank);
       break;
     case EN_MINVOLUME:
-      if (!isTank) return kErrParameter;
       if (v < 0.0) return kErrNodeValue;
+      if (!isTank) return kErrNotTank;
       tank->minVolumeFt3 = v / f.volume;
       refreshTankVolumes(net, node.tank);
       break;
     case EN_MINLEVEL:
     case EN_MAXLEVEL: {
-      if (!isTank) return kErrParameter;
+      if (v < 0.0 || (property == EN_MAXLEVEL && v == 0.0)) return kErrNodeValue;
+      if (!isTank) return kErrNotTank;
       double head = node.elevationFt + v / f.length;
       if (property == EN_MINLEVEL) {
-        if (v < 0.0 || head > tank->maxHeadFt || head > tank->initialHeadFt) return kErrNodeValue;
+        if (head > tank->maxHeadFt || head > tank->initialHeadFt) return kErrTankLevels;
         if (tank->volumeCurve == 0) tank->minVolumeFt3 += tank->areaFt2 * (head - tank->minHeadFt);
         tank->minHeadFt = head;
       } else {
-        if (head < tank->minHeadFt || head < tank->initialHeadFt) return kErrNodeValue;
+        if (head < tank->minHeadFt || head < tank->initialHeadFt) return kErrTankLevels;
         tank->maxHeadFt = head;
       }
       refreshTankVolumes(net, node.tank);
       break;
     }
     case EN_MIXMODEL: {
+      if (!tank) return kErrNotTank;
       int model = static_cast<int>(std::lround(v));
-      if (!isTank) return kErrParameter;
       if (model < 0 || model > 3) return kErrParameter;
       tank->mixModel = static_cast<MixModel>(model);
       break;
     }
     case EN_MIXFRACTION:
-      if (!isTank) return kErrParameter;
+      if (!tank) return kErrNotTank;
       if (v < 0.0 || v > 1.0) return kErrNodeValue;
       tank->mixFraction = v;
       break;
     case EN_TANK_KBULK:
-      if (!isTank) return kErrParameter;
+      if (!tank) return kErrNotTank;
       tank->bulkCoeff = v;
       tank->bulkCoeffSet = true;
       break;
     case EN_CANOVERFLOW:
-      if (!isTank) return kErrParameter;
+      if (!isTank) return kErrNotTank;
       tank->canOverflow = v != 0.0;
       break;
     default:

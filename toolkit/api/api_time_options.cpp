@@ -37,7 +37,7 @@ TOOLKIT_API ENgettimeparam(int param, long* value) {
 TOOLKIT_API ENsettimeparam(int param, long value) {
   Project& p = api();
   if (!p.open) return kErrNoNetwork;
-  if (value < 0) return kErrNumber;
+  if (value < 0) return kErrOptionValue;
   Times& t = p.network.times;
   switch (param) {
     case EN_DURATION:
@@ -45,41 +45,41 @@ TOOLKIT_API ENsettimeparam(int param, long value) {
       if (t.reportStart > t.duration) t.reportStart = 0;
       break;
     case EN_HYDSTEP:
-      if (value == 0) return kErrNumber;
+      if (value == 0) return kErrOptionValue;
       t.hydraulicStep = std::min(std::min(value, t.patternStep), t.reportStep);
       t.qualityStep = std::min(t.qualityStep, t.hydraulicStep);
       t.ruleStep = std::min(t.ruleStep, t.hydraulicStep);
       break;
     case EN_QUALSTEP:
-      if (value == 0) return kErrNumber;
+      if (value == 0) return kErrOptionValue;
       t.qualityStep = std::min(value, t.hydraulicStep);
       break;
     case EN_PATTERNSTEP:
-      if (value == 0) return kErrNumber;
+      if (value == 0) return kErrOptionValue;
       t.patternStep = value;
       if (t.hydraulicStep > t.patternStep) t.hydraulicStep = t.patternStep;
       break;
     case EN_PATTERNSTART: t.patternStart = value; break;
     case EN_REPORTSTEP:
-      if (value == 0) return kErrNumber;
+      if (value == 0) return kErrOptionValue;
       t.reportStep = value;
       if (t.hydraulicStep > t.reportStep) t.hydraulicStep = t.reportStep;
       break;
     case EN_REPORTSTART:
-      if (value > t.duration) return kErrNumber;
+      if (value > t.duration) return kErrOptionValue;
       t.reportStart = value;
       break;
     case EN_RULESTEP:
-      if (value == 0) return kErrNumber;
+      if (value == 0) return kErrOptionValue;
       t.ruleStep = std::min(value, t.hydraulicStep);
       break;
     case EN_STATISTIC:
-      if (value > 4) return kErrNumber;
+      if (value > 4) return kErrOptionValue;
       t.statistic = static_cast<int>(value);
       break;
     case EN_HTIME: p.hydraulics.time = value; break;
     case EN_STARTTIME:
-      if (value >= 86400) return kErrNumber;
+      if (value >= 86400) return kErrOptionValue;
       t.startClockTime = value;
       break;
     default: return kErrParameter;
@@ -121,6 +121,7 @@ TOOLKIT_API ENgetoption(int option, float* value) {
     case EN_WALLORDER: v = r.wallOrder; break;
     case EN_TANKORDER: v = r.tankOrder; break;
     case EN_CONCENLIMIT: v = r.limitingPotential; break;
+    case EN_DEMANDPATTERN: v = o.defaultPattern; break;
     default: return kErrParameter;
   }
   *value = static_cast<float>(v);
@@ -159,7 +160,7 @@ TOOLKIT_API ENsetoption(int option, float value) {
       break;
     }
     case EN_DEMANDMULT:
-      if (v <= 0.0) return kErrOptionValue;
+      if (v < 0.0) return kErrOptionValue;
       o.demandMultiplier = v;
       break;
     case EN_HEADERROR:
@@ -171,7 +172,7 @@ TOOLKIT_API ENsetoption(int option, float value) {
       o.flowChange = v / f.flow;
       break;
     case EN_GLOBALEFFIC:
-      if (v <= 0.0 || v > 100.0) return kErrOptionValue;
+      if (v < 1.0 || v > 100.0) return kErrOptionValue;
       o.pumpEfficiency = v;
       break;
     case EN_GLOBALPRICE:
@@ -179,6 +180,7 @@ TOOLKIT_API ENsetoption(int option, float value) {
       o.energyPrice = v;
       break;
     case EN_GLOBALPATTERN: {
+      if (v < 0.0) return kErrOptionValue;
       int pat = static_cast<int>(std::lround(v));
       if (pat < 0 || pat > static_cast<int>(p.network.patterns.size())) return kErrUndefPattern;
       o.energyPricePattern = pat;
@@ -206,11 +208,11 @@ TOOLKIT_API ENsetoption(int option, float value) {
       }
       break;
     case EN_CHECKFREQ:
-      if (v <= 0.0) return kErrOptionValue;
+      if (v < 0.0) return kErrOptionValue;
       o.checkFrequency = static_cast<int>(v);
       break;
     case EN_MAXCHECK:
-      if (v <= 0.0) return kErrOptionValue;
+      if (v < 0.0) return kErrOptionValue;
       o.maxCheck = static_cast<int>(v);
       break;
     case EN_DAMPLIMIT:
@@ -221,17 +223,43 @@ TOOLKIT_API ENsetoption(int option, float value) {
       if (v < 0.0) return kErrOptionValue;
       o.diffusivity = v * kChlorineDiffusivityFt2s;
       break;
-    case EN_BULKORDER: r.bulkOrder = v; break;
+    case EN_BULKORDER:
+      if (v < 0.0) return kErrOptionValue;
+      r.bulkOrder = v;
+      break;
     case EN_WALLORDER:
       if (v != 0.0 && v != 1.0) return kErrOptionValue;
       r.wallOrder = v;
       break;
-    case EN_TANKORDER: r.tankOrder = v; break;
+    case EN_TANKORDER:
+      if (v < 0.0) return kErrOptionValue;
+      r.tankOrder = v;
+      break;
     case EN_CONCENLIMIT:
       if (v < 0.0) return kErrOptionValue;
       r.limitingPotential = v;
       break;
-    case EN_HEADLOSSFORM: return kErrParameter;  // fixed once the network is read
+    case EN_HEADLOSSFORM: {
+      // Roughness values stay as stored; only the formula changes.
+      long form = std::lround(v);
+      if (v < 0.0 || form > 2) return kErrOptionValue;
+      o.headloss = static_cast<HeadlossFormula>(form);
+      break;
+    }
+    case EN_DEMANDPATTERN: {
+      // The default pattern: demands without a pattern of their own follow it.
+      if (v < 0.0) return kErrOptionValue;
+      int pat = static_cast<int>(std::lround(v));
+      if (pat > static_cast<int>(p.network.patterns.size())) return kErrUndefPattern;
+      o.defaultPattern = pat;
+      for (Node& n : p.network.nodes)
+        for (Demand& d : n.demands)
+          if (d.usesDefaultPattern || d.pattern == 0) {
+            d.pattern = pat;
+            d.usesDefaultPattern = pat > 0;
+          }
+      break;
+    }
     default: return kErrParameter;
   }
   notifyModelChange(p);

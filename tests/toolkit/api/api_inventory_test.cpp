@@ -208,6 +208,8 @@ TEST(Errors, PublishedCodesForBadArguments) {
   EXPECT_EQ(ENgetpatternindex("nope", &i), 205);
   EXPECT_EQ(ENsetnodevalue(1, EN_PATTERN, 9.0f), 205);
   EXPECT_EQ(ENgetnodevalue(1, EN_SOURCETYPE, &f), 240);
+  EXPECT_EQ(ENsetnodevalue(1, EN_SOURCEPAT, -1.0f), 209);
+  EXPECT_EQ(ENsetnodevalue(1, EN_MIXMODEL, 1.0f), 263);
   EXPECT_EQ(ENsetqualtype(EN_TRACE, "", "", "nope"), 212);
   EXPECT_EQ(ENsetqualtype(7, "", "", ""), 251);
   EXPECT_EQ(ENgettimeparam(99, nullptr), 202);

@@ -74,7 +74,9 @@ TEST(Property, TankVolumesFollowLevels) {
   EXPECT_NEAR(v, 10.0 * area, 1e-3);
   ASSERT_EQ(ENgetnodevalue(tank, EN_MAXVOLUME, &v), 0);
   EXPECT_NEAR(v, 20.0 * area, 1e-3);
-  EXPECT_EQ(ENsetnodevalue(tank, EN_TANKLEVEL, 25.0f), 209);  // above the maximum level
+  EXPECT_EQ(ENsetnodevalue(tank, EN_TANKLEVEL, 25.0f), 225);  // above the maximum level
+  EXPECT_EQ(ENsetnodevalue(nodeIndex("J1"), EN_TANKDIAM, 10.0f), 263);
+  EXPECT_EQ(ENsetnodevalue(nodeIndex("J1"), EN_TANKDIAM, -1.0f), 209);  // the value is checked first
   EXPECT_EQ(ENsetnodevalue(tank, EN_TANKLEVEL, 15.0f), 0);
   ASSERT_EQ(ENgetnodevalue(tank, EN_INITVOLUME, &v), 0);
   EXPECT_NEAR(v, 15.0 * area, 1e-3);
@@ -149,8 +151,9 @@ TEST(TimeParameters, ReadAndSet) {
   EXPECT_EQ(ENsettimeparam(EN_DURATION, 24 * 3600), 0);
   EXPECT_EQ(ENgettimeparam(EN_DURATION, &t), 0);
   EXPECT_EQ(t, 86400);
-  EXPECT_EQ(ENsettimeparam(EN_HYDSTEP, 0), 202);
-  EXPECT_EQ(ENsettimeparam(EN_DURATION, -1), 202);
+  EXPECT_EQ(ENsettimeparam(EN_HYDSTEP, 0), 213);
+  EXPECT_EQ(ENsettimeparam(EN_DURATION, -1), 213);
+  EXPECT_EQ(ENsettimeparam(EN_STATISTIC, 5), 213);
   EXPECT_EQ(ENsettimeparam(EN_HYDSTEP, 9000), 0);  // held at the pattern and report steps
   EXPECT_EQ(ENgettimeparam(EN_HYDSTEP, &t), 0);
   EXPECT_EQ(t, 3600);
@@ -175,6 +178,10 @@ TEST(Options, ReadAndSet) {
   EXPECT_EQ(ENgetoption(EN_DEMANDMULT, &v), 0);
   EXPECT_EQ(v, 2.0f);
   EXPECT_EQ(ENsetoption(EN_TRIALS, 0.0f), 213);
+  EXPECT_EQ(ENsetoption(EN_DEMANDPATTERN, 1.0f), 0);
+  EXPECT_EQ(ENgetoption(EN_DEMANDPATTERN, &v), 0);
+  EXPECT_EQ(v, 1.0f);
+  EXPECT_EQ(ENsetoption(EN_DEMANDPATTERN, 2.0f), 205);
   EXPECT_EQ(ENsetoption(99, 1.0f), 251);
   int units = 0;
   EXPECT_EQ(ENgetflowunits(&units), 0);
