@@ -28,7 +28,7 @@ const char* const kPerRunFiles[] = {
     "AffectedFracS.txt", "AffectedFracQ.txt"};
 
 std::string readWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path);  // text mode: CR LF on Windows reads as "\n"
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   snprintf(path, sizeof path, "%s/DemIncrease.txt", argv[1]);
-  f = fopen(path, "rb");
+  f = fopen(path, "r");
   if (!f) {
     fprintf(stderr, "%s missing\n", path);
     return 1;

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <stdlib.h>
+#ifdef _WIN32
+#include <process.h>
+#endif
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,17 +68,40 @@ inline std::string fakeToolkitWithout(const std::string& name) {
 }
 #endif
 
-// A new empty folder under /tmp (POSIX); "" when it cannot be made.
+// A new empty folder under /tmp (POSIX) or the user's temporary folder
+// (Windows); "" when it cannot be made.
+#ifdef _WIN32
+inline std::string makeTempFolder() {
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) return "";
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::filesystem::path dir =
+        base / ("velmo_test_" + std::to_string(_getpid()) + "_" + std::to_string(serial++));
+    if (std::filesystem::create_directory(dir, error)) return dir.string();
+  }
+  return "";
+}
+#else
 inline std::string makeTempFolder() {
   char pattern[] = "/tmp/velmo_test_XXXXXX";
   const char* dir = mkdtemp(pattern);
   return dir ? dir : "";
 }
+#endif
 
-// The whole content of a file, bytes unchanged; `exists` tells whether it
-// could be opened.
+// A file in a results folder as the library names it: folder, the platform's
+// separator ('\\' on Windows, '/' on POSIX), name.
+inline std::string pathIn(const std::string& folder, const std::string& name) {
+  return folder + velmo::pathSeparator() + name;
+}
+
+// The whole content of a file, read in text mode as the library writes it
+// (the Windows runtime's CR LF comes back as "\n"); `exists` tells whether
+// it could be opened.
 inline std::string readFile(const std::string& path, bool* exists = nullptr) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = std::fopen(path.c_str(), "r");
   if (exists) *exists = f != nullptr;
   if (!f) return "";
   std::string content;

@@ -59,7 +59,7 @@ TEST(CreateFailed, NamesTheWholePath) {
   MessageCapture capture;
   velmo::showCreateFailed("/no/such/folder", "MaxMag.txt");
   ASSERT_EQ(capture.messages().size(), 1u);
-  EXPECT_EQ(capture.messages()[0], (Message{"Error", "Error creating /no/such/folder/MaxMag.txt"}));
+  EXPECT_EQ(capture.messages()[0], (Message{"Error", "Error creating " + velmo_test::pathIn("/no/such/folder", "MaxMag.txt")}));
 }
 
 }  // namespace

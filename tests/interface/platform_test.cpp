@@ -65,6 +65,9 @@ TEST(Messages, SinkReceivesCaptionAndTextInsteadOfStandardError) {
 }
 
 TEST(Messages, WithoutSinkOneLineOnStandardError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX behaviour: Windows shows a message box";
+#endif
   testing::internal::CaptureStderr();
   velmo::showMessage("LoadLibrary failed", "Error");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: LoadLibrary failed\n");
@@ -91,7 +94,11 @@ TEST(Progress, PosixConsoleIsTheProcessOwnAndLeavesStdoutUsable) {
 }
 
 TEST(Platform, SeparatorAndClock) {
+#ifdef _WIN32
+  EXPECT_EQ(velmo::pathSeparator(), '\\');
+#else
   EXPECT_EQ(velmo::pathSeparator(), '/');
+#endif
   const double a = velmo::elapsedMilliseconds();
   const double b = velmo::elapsedMilliseconds();
   EXPECT_LE(a, b);

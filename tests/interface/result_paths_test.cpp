@@ -4,21 +4,17 @@
 
 #include <ostream>
 
-#include <sys/stat.h>
 #include <dirent.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "interface/result_paths.h"
+#include "velmo_test_support.h"
 
 namespace {
 
-std::string makeTempDir() {
-  char pattern[] = "/tmp/velmo_paths_XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  return dir ? dir : "";
-}
+std::string makeTempDir() { return velmo_test::makeTempFolder(); }
 
 int entriesIn(const std::string& dir) {
   DIR* d = opendir(dir.c_str());
@@ -48,7 +44,7 @@ TEST_P(ResultPathLength, FitsUpTo259Characters) {
   const velmo::ResultPath path = velmo::resultPath(folder.c_str(), name.c_str());
   EXPECT_EQ(path.fits, c.fits);
   if (c.fits) {
-    EXPECT_EQ(std::string(path.text), folder + "/" + name);
+    EXPECT_EQ(std::string(path.text), velmo_test::pathIn(folder, name));
   } else {
     EXPECT_STREQ(path.text, "");
   }
@@ -88,7 +84,7 @@ TEST(OpenResultFile, TooLongPathCreatesNothingAtTheCutPath) {
   const std::string top = folder;
   while (folder.size() < 250) {
     folder += "/" + std::string(std::min<std::size_t>(60, 250 - folder.size() - 1), 'd');
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << folder;
+    ASSERT_TRUE(std::filesystem::create_directory(folder)) << folder;
   }
   ASSERT_LT(folder.size() + 1, 259u);
   ASSERT_GT(folder.size() + 1 + 12, 259u);

@@ -188,9 +188,14 @@ TEST(BindToolkit, EntryPointsOutsideTheSetAreNotNeeded) {
 }
 
 TEST(BindToolkit, FirstMissingInLookupOrderIsNamed) {
-  // libc has none of the toolkit's functions: the first of each set is named.
+  // The C runtime has none of the toolkit's functions: the first of each set is named.
+#ifdef _WIN32
+  const char* const runtimeLibrary = "msvcrt.dll";
+#else
+  const char* const runtimeLibrary = "libc.so.6";
+#endif
   for (const SetCase& c : setCases()) {
-    FakeToolkitScope fake("libc.so.6");
+    FakeToolkitScope fake(runtimeLibrary);
     MessageCapture capture;
     ToolkitBinding b;
     EXPECT_EQ(velmo::bindToolkit(b, c.set, true), BindResult::SymbolMissing);

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -307,17 +307,17 @@ TEST_F(PreparationPass, MissingResultsFolderNamesTheFileAndFails) {
   EXPECT_FALSE(velmo::prepareNetwork(toolkit, FAKE_TOOLKIT_NETWORK, report().c_str(), missing.c_str(), 3, true,
                                      nullptr, limPressure, inventory));
   ASSERT_EQ(capture.messages().size(), 1u);
-  EXPECT_EQ(capture.messages()[0], (Message{"Error", "Error creating " + missing + "/PipeIDs.txt"}));
+  EXPECT_EQ(capture.messages()[0], (Message{"Error", "Error creating " + velmo_test::pathIn(missing, "PipeIDs.txt")}));
   EXPECT_EQ(FakeToolkit_isOpen(), 0);
 }
 
 TEST_F(PreparationPass, OneFileThatCannotBeCreatedStopsThePass) {
   // A folder in the way of "NodeIDs.txt": the files before it are written,
   // the pass fails naming it, the network is closed.
-  ASSERT_EQ(mkdir((folder + "/NodeIDs.txt").c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(folder + "/NodeIDs.txt"));
   EXPECT_FALSE(prepare());
   ASSERT_EQ(capture.messages().size(), 1u);
-  EXPECT_EQ(capture.messages()[0], (Message{"Error", "Error creating " + folder + "/NodeIDs.txt"}));
+  EXPECT_EQ(capture.messages()[0], (Message{"Error", "Error creating " + velmo_test::pathIn(folder, "NodeIDs.txt")}));
   EXPECT_EQ(file("NumPumps.txt"), "1\n");
   EXPECT_FALSE(velmo_test::fileExists(folder + "/DemandNodeIDs.txt"));
   EXPECT_EQ(FakeToolkit_callCount("ENclose"), 1);

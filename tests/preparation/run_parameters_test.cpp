@@ -2,7 +2,7 @@
 // the seed option, and files that cannot be created.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <string>
 #include <utility>
@@ -106,16 +106,16 @@ TEST_F(SaveInputs, MissingFolderOneMessageNamingTheFirstFile) {
   const std::string missing = folder + "/missing";
   EXPECT_NE(save(missing, Args{}), 0);
   ASSERT_EQ(capture.messages().size(), 1u);
-  EXPECT_EQ(capture.messages()[0], (Message{"Error", "Error creating " + missing + "/MaxMag.txt"}));
+  EXPECT_EQ(capture.messages()[0], (Message{"Error", "Error creating " + velmo_test::pathIn(missing, "MaxMag.txt")}));
 }
 
 TEST_F(SaveInputs, OneFileInTheWayTheOthersAreStillWritten) {
   // A folder named like the file: it cannot be created, the call goes on.
-  ASSERT_EQ(mkdir((folder + "/NameWDS.txt").c_str(), 0700), 0);
-  ASSERT_EQ(mkdir((folder + "/Seed.txt").c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(folder + "/NameWDS.txt"));
+  ASSERT_TRUE(std::filesystem::create_directory(folder + "/Seed.txt"));
   EXPECT_NE(save(folder, Args{}), 0);
   ASSERT_EQ(capture.messages().size(), 1u);
-  EXPECT_EQ(capture.messages()[0], (Message{"Error", "Error creating " + folder + "/NameWDS.txt"}));
+  EXPECT_EQ(capture.messages()[0], (Message{"Error", "Error creating " + velmo_test::pathIn(folder, "NameWDS.txt")}));
   EXPECT_EQ(file("MaxMag.txt"), "3\n");
   EXPECT_EQ(file("NameRun.txt"), "Run A\n");
   EXPECT_EQ(file("NumRandom.txt"), "25\n");
@@ -123,11 +123,11 @@ TEST_F(SaveInputs, OneFileInTheWayTheOthersAreStillWritten) {
 
 TEST_F(SaveInputs, FolderTooLongForThePathBufferCreatesNothing) {
   const std::string longFolder = folder + "/" + std::string(250, 'x');
-  ASSERT_EQ(mkdir(longFolder.c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(longFolder));
   EXPECT_NE(save(longFolder, Args{}), 0);
   ASSERT_EQ(capture.messages().size(), 1u);
   EXPECT_EQ(capture.messages()[0].caption, "Error");
-  EXPECT_EQ(capture.messages()[0].text.rfind("Error creating " + longFolder + "/MaxMag.txt", 0), 0u);
+  EXPECT_EQ(capture.messages()[0].text.rfind("Error creating " + velmo_test::pathIn(longFolder, "MaxMag.txt"), 0), 0u);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 namespace velmo_test {
 
 inline std::string readWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path);  // text mode: CR LF on Windows reads as "\n"
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();

@@ -42,7 +42,7 @@ SummaryRun runSummary(const char* fixture, int stressMode, int numRandom, const 
   run.folder = scratchFolder(fixture);
   if (mutate) mutate(run.folder);
   MessageCapture capture;
-  run.result = extractSummary("Test run", run.folder.c_str(), stressMode, numRandom);
+  run.result = extractSummary("Test run", run.folder.string().c_str(), stressMode, numRandom);
   run.messages = capture.texts();
   return run;
 }
@@ -237,7 +237,7 @@ class ModeTexts : public ::testing::TestWithParam<ModeTextCase> {};
 TEST_P(ModeTexts, EffectAndColumnOneLines) {
   const ModeTextCase& c = GetParam();
   const fs::path folder = scratchFolder("");
-  ASSERT_TRUE(writeResponseCurveFiles(folder.c_str(), "T", c.stressMode, std::vector<CurveRow>(1)));
+  ASSERT_TRUE(writeResponseCurveFiles(folder.string().c_str(), "T", c.stressMode, std::vector<CurveRow>(1)));
   const char* aspects[] = {"pressure", "supply", "contamination"};
   for (int f = 0; f < 3; ++f) {
     const auto lines = readLines(folder / kCurveFiles[f]);

@@ -31,7 +31,7 @@ TEST_P(MaxMagForms, ReadWithTheIntegerConversion) {
   writeInventory(folder, GetParam().content);
   MessageCapture capture;
   InventoryCounts counts;
-  ASSERT_TRUE(readInventoryCounts(folder.c_str(), counts));
+  ASSERT_TRUE(readInventoryCounts(folder.string().c_str(), counts));
   EXPECT_TRUE(capture.messages.empty());
   EXPECT_EQ(counts.pipeCount, 10);
   EXPECT_EQ(counts.pumpCount, 2);
@@ -51,7 +51,7 @@ TEST(InventoryRecord, FailedReadKeepsTheLastCompleteRecord) {
   std::filesystem::remove(folder / "NumPumps.txt");
   MessageCapture capture;
   InventoryCounts counts{1, 1, 1, 1, 1};
-  EXPECT_FALSE(readInventoryCounts(folder.c_str(), counts));
+  EXPECT_FALSE(readInventoryCounts(folder.string().c_str(), counts));
   // Only the missing file is reported: the later three are not opened.
   ASSERT_EQ(capture.texts(), std::vector<std::string>{"Error opening NumPumps.txt"});
   EXPECT_EQ(capture.messages[0].caption, "Error");
@@ -59,17 +59,17 @@ TEST(InventoryRecord, FailedReadKeepsTheLastCompleteRecord) {
   EXPECT_EQ(counts.maxMag, 0);
 
   writeInventory(folder, "4\n");
-  ASSERT_TRUE(readInventoryCounts(folder.c_str(), counts));
+  ASSERT_TRUE(readInventoryCounts(folder.string().c_str(), counts));
   EXPECT_EQ(lastInventoryCounts().maxMag, 4);
 
   // An unparsable or negative count is reported and leaves the record as it was.
   capture.messages.clear();
   writeText(folder / "NumNodes.txt", "many\n");
   writeText(folder / "MaxMag.txt", "7\n");
-  EXPECT_FALSE(readInventoryCounts(folder.c_str(), counts));
+  EXPECT_FALSE(readInventoryCounts(folder.string().c_str(), counts));
   writeText(folder / "NumNodes.txt", "12\n");
   writeText(folder / "MaxMag.txt", "-1\n");
-  EXPECT_FALSE(readInventoryCounts(folder.c_str(), counts));
+  EXPECT_FALSE(readInventoryCounts(folder.string().c_str(), counts));
   EXPECT_EQ(capture.texts(), (std::vector<std::string>{"Error reading NumNodes.txt at line 1",
                                                        "Error reading MaxMag.txt at line 1"}));
   EXPECT_EQ(counts.maxMag, 4);
@@ -83,11 +83,11 @@ TEST(CountLines, CountsLineEndsOnly) {
   writeText(folder / "FailedSims.txt", "");
   MessageCapture capture;
   int count = -1;
-  EXPECT_TRUE(countLines(folder.c_str(), "StressMags.txt", count));
+  EXPECT_TRUE(countLines(folder.string().c_str(), "StressMags.txt", count));
   EXPECT_EQ(count, 2);
-  EXPECT_TRUE(countLines(folder.c_str(), "FailedSims.txt", count));
+  EXPECT_TRUE(countLines(folder.string().c_str(), "FailedSims.txt", count));
   EXPECT_EQ(count, 0);
-  EXPECT_FALSE(countLines(folder.c_str(), "AffectedVolP.txt", count));
+  EXPECT_FALSE(countLines(folder.string().c_str(), "AffectedVolP.txt", count));
   EXPECT_EQ(count, 0);
   EXPECT_EQ(capture.texts(), std::vector<std::string>{"Error opening AffectedVolP.txt"});
 }
@@ -99,15 +99,15 @@ TEST(Columns, ParseEachLineWithItsConversion) {
   writeText(folder / "StressMags.txt", "2 \t0 \t0 \t0\n1 \t2 \t3 \t4\n");
   MessageCapture capture;
   std::vector<int> ints;
-  ASSERT_TRUE(readIntColumn(folder.c_str(), "FailureDur_pressure.txt", 3, ints));
+  ASSERT_TRUE(readIntColumn(folder.string().c_str(), "FailureDur_pressure.txt", 3, ints));
   EXPECT_EQ(ints, (std::vector<int>{3600, 8, -5}));
   std::vector<float> floats;
-  ASSERT_TRUE(readFloatColumn(folder.c_str(), "AffectedVolP.txt", 2, floats));
+  ASSERT_TRUE(readFloatColumn(folder.string().c_str(), "AffectedVolP.txt", 2, floats));
   EXPECT_EQ(floats, (std::vector<float>{12.5f, 0.0f}));
-  ASSERT_TRUE(readFloatColumn(folder.c_str(), "AffectedVolP.txt", 0, floats));
+  ASSERT_TRUE(readFloatColumn(folder.string().c_str(), "AffectedVolP.txt", 0, floats));
   EXPECT_TRUE(floats.empty());
   for (int column = 1; column <= 4; ++column) {
-    ASSERT_TRUE(readStressMagColumn(folder.c_str(), 2, column, ints));
+    ASSERT_TRUE(readStressMagColumn(folder.string().c_str(), 2, column, ints));
     EXPECT_EQ(ints, (std::vector<int>{column == 1 ? 2 : 0, column})) << "column " << column;
   }
   EXPECT_TRUE(capture.messages.empty());
@@ -119,10 +119,10 @@ TEST(StatusMatrix, RowsOfSingleDigitStatuses) {
   writeText(folder / "FailureStatus_pumps.txt", "\n\n");
   MessageCapture capture;
   std::vector<std::vector<int>> rows;
-  ASSERT_TRUE(readStatusMatrix(folder.c_str(), "FailureStatus_pipes.txt", 3, 3, rows));
+  ASSERT_TRUE(readStatusMatrix(folder.string().c_str(), "FailureStatus_pipes.txt", 3, 3, rows));
   EXPECT_EQ(rows, (std::vector<std::vector<int>>{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
   // No elements: every row is a line end alone.
-  ASSERT_TRUE(readStatusMatrix(folder.c_str(), "FailureStatus_pumps.txt", 2, 0, rows));
+  ASSERT_TRUE(readStatusMatrix(folder.string().c_str(), "FailureStatus_pumps.txt", 2, 0, rows));
   EXPECT_EQ(rows, (std::vector<std::vector<int>>{{}, {}}));
   EXPECT_TRUE(capture.messages.empty());
 }
@@ -166,7 +166,7 @@ TEST_P(ReadErrors, ReportedOnceWithFileAndLine) {
   const auto folder = scratchFolder("");
   if (c.content != nullptr) writeText(folder / c.file, c.content);
   MessageCapture capture;
-  EXPECT_FALSE(runReader(folder.c_str(), c));
+  EXPECT_FALSE(runReader(folder.string().c_str(), c));
   ASSERT_EQ(capture.texts(), std::vector<std::string>{c.message});
   EXPECT_EQ(capture.messages[0].caption, "Error");
 }

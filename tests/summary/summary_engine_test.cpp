@@ -41,12 +41,12 @@ TEST_F(SummaryOnEngine, Net3SingleModePipeFailure) {
   const auto folder = scratchFolder("");
   const std::string report = (folder / "report.txt").string();
   // "MaxMag.txt" 1 as the front end saves it for a single-mode analysis.
-  ASSERT_EQ(Velmo_SaveInputs(1, 1, 0, 0.0f, 20.0f, 0, 0.0f, 4, 2, 1, 1, 0, folder.c_str(), 0, 12, "Net3", "Single",
+  ASSERT_EQ(Velmo_SaveInputs(1, 1, 0, 0.0f, 20.0f, 0, 0.0f, 4, 2, 1, 1, 0, folder.string().c_str(), 0, 12, "Net3", "Single",
                              1),
             0);
   // 12 hours, pipes closed from hour 2 for 4 hours; 20 m required pressure.
-  Velmo_RunSingle(1, 1, network.c_str(), folder.c_str(), report.c_str(), 12, 20.0f, 2, 4, 0.0f, 0.0f, 0);
-  EXPECT_EQ(Velmo_ExtractSummary("Net3 single", folder.c_str(), 1, 0), 0);
+  Velmo_RunSingle(1, 1, network.c_str(), folder.string().c_str(), report.c_str(), 12, 20.0f, 2, 4, 0.0f, 0.0f, 0);
+  EXPECT_EQ(Velmo_ExtractSummary("Net3 single", folder.string().c_str(), 1, 0), 0);
   expectNoMessages();
   checkSummaryOfAnalysis(folder, pipes(folder), 1, "FailureStatus_pipes.txt");
 }
@@ -54,9 +54,9 @@ TEST_F(SummaryOnEngine, Net3SingleModePipeFailure) {
 TEST_F(SummaryOnEngine, Net3MultipleFailureToMagnitudeTwo) {
   const auto folder = scratchFolder("");
   const std::string report = (folder / "report.txt").string();
-  Velmo_RunMultiple(1, 1, 0, 1, 3, network.c_str(), folder.c_str(), report.c_str(), 12, 3, 20.0f, 2, 4, 0.0f, 0.0f,
+  Velmo_RunMultiple(1, 1, 0, 1, 3, network.c_str(), folder.string().c_str(), report.c_str(), 12, 3, 20.0f, 2, 4, 0.0f, 0.0f,
                     0, 2);
-  EXPECT_EQ(Velmo_ExtractSummary("Net3 multiple", folder.c_str(), 1, 3), 0);
+  EXPECT_EQ(Velmo_ExtractSummary("Net3 multiple", folder.string().c_str(), 1, 3), 0);
   expectNoMessages();
   checkSummaryOfAnalysis(folder, pipes(folder), 2, "FailureStatus_pipes.txt");
 }

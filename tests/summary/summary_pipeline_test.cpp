@@ -80,7 +80,7 @@ TEST_F(SummaryPipeline, OutputFileThatCannotBeCreated) {
   std::filesystem::create_directory(file("RESPONSECURVEDATA_Supply.txt"));
   EXPECT_EQ(summary(1, 2), -1);
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "Error: Error creating " + folder() + "/RESPONSECURVEDATA_Supply.txt");
+  EXPECT_EQ(messages_[0], "Error: Error creating " + folder() + velmo::pathSeparator() + "RESPONSECURVEDATA_Supply.txt");
   EXPECT_TRUE(std::filesystem::exists(file("RESPONSECURVEDATA_Pressure.txt")));
   EXPECT_FALSE(std::filesystem::exists(file("RESPONSECURVEDATA_Contamination.txt")));
   EXPECT_FALSE(std::filesystem::exists(file("Statuses_P_Mag1Min.txt")));

@@ -60,8 +60,9 @@ inline std::filesystem::path scratchFolder(const std::string& fixture) {
   return folder;
 }
 
+// Text mode, as the library writes (CR LF on Windows comes back as "\n").
 inline std::string readText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
