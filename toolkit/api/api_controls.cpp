@@ -62,11 +62,11 @@ TOOLKIT_API ENsetcontrol(int index, int type, int linkIndex, float setting, int 
   n.type = static_cast<ControlType>(type);
   n.link = linkIndex - 1;
   switch (lt) {
-    case LinkType::Pipe:
     case LinkType::Gpv:
       n.hasSetting = false;
       n.status = setting == 0.0f ? LinkStatus::Closed : LinkStatus::Open;
       break;
+    case LinkType::Pipe:  // the setting reads back as given; 0 closes the pipe, anything else opens it
     case LinkType::Pump:
       n.hasSetting = true;
       n.setting = setting;
@@ -84,8 +84,7 @@ TOOLKIT_API ENsetcontrol(int index, int type, int linkIndex, float setting, int 
     n.node = nodeIndex - 1;
     n.gradeFt = node.elevationFt + level / (node.type == NodeType::Junction ? f.pressure : f.length);
   } else {
-    n.timeSec = static_cast<long>(std::lround(level));
-    if (n.type == ControlType::TimeOfDay) n.timeSec %= 86400;
+    n.timeSec = static_cast<long>(std::lround(level));  // kept as given, as EPANET 2.3 does
   }
   c = n;
   notifyModelChange(p);

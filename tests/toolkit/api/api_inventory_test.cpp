@@ -185,6 +185,13 @@ TEST(Controls, SetThenGetRoundTrips) {
   ASSERT_EQ(ENgetcontrol(2, &type, &link, &setting, &node, &level), 0);
   EXPECT_NEAR(setting, 30.0f, 1e-4);  // psi in and out
   EXPECT_EQ(level, 7200.0f);
+  ASSERT_EQ(ENsetcontrol(3, EN_TIMER, linkIndex("P1"), 1.0f, 0, 3600.0f), 0);
+  ASSERT_EQ(ENgetcontrol(3, &type, &link, &setting, &node, &level), 0);
+  EXPECT_EQ(setting, 1.0f);  // a pipe's control setting reads back as given
+  EXPECT_EQ(ENsetcontrol(1, EN_TIMER, 0, 1.0f, 0, 0.0f), 0);  // link 0 switches the control off
+  ASSERT_EQ(ENgetcontrol(1, &type, &link, &setting, &node, &level), 0);
+  EXPECT_EQ(link, 0);
+  EXPECT_EQ(ENsetcontrol(1, EN_TIMER, pump, -1.0f, 0, 0.0f), 202);
   EXPECT_EQ(ENsetcontrol(9, EN_TIMER, pump, 1.0f, 0, 0.0f), 241);
   EXPECT_EQ(ENsetcontrol(1, EN_TIMER, 99, 1.0f, 0, 0.0f), 204);
   EXPECT_EQ(ENsetcontrol(1, EN_LOWLEVEL, pump, 1.0f, 99, 1.0f), 203);
