@@ -15,9 +15,6 @@
 namespace engine {
 namespace {
 
-// EPANET stops reading after this many faulty lines.
-constexpr int kMaxInputErrors = 10;
-
 struct SectionInfo {
   Section section;
   const char* name;
@@ -326,7 +323,6 @@ InputResult parseInput(const std::string& text, Network& network) {
   };
 
   for (const Line& line : lines) {
-    if (errors >= kMaxInputErrors) break;
     ++p.lineNumber;
     if (line.raw.size() > kMaxLineLength) {
       p.errorToken.clear();

@@ -88,14 +88,15 @@ TEST(InputError, RuleErrorEndsTheRulesSection) {
   EXPECT_EQ(r.reportLines[2], "Error 200: one or more errors in input file  in [RULES] section:");
 }
 
-TEST(InputError, StopsAfterTenFaultyLines) {
+TEST(InputError, EveryFaultyLineIsReported) {
   std::string text = kBase;
   text += "[JUNCTIONS]\n";
   for (int i = 0; i < 15; ++i) text += "X" + std::to_string(i) + " bad\n";
   Network net;
   InputResult r = parseInput(text, net);
   EXPECT_EQ(r.code, 200);
-  EXPECT_EQ(r.reportLines.size(), 30u);
+  EXPECT_EQ(r.reportLines.size(), 45u);  // as EPANET 2.3.5: no limit on the number reported
+  EXPECT_EQ(r.reportLines[43], "X14 bad");
 }
 
 TEST(InputError, FileThatCannotBeOpened) {
