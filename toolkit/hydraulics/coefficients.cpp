@@ -120,20 +120,22 @@ void pumpCoefficients(Context& c, int k) {
     hloss = h0 + hgrad * c.st.flow[k];  // the segment extends to reverse flow
   } else {
     h0 = speed * speed * pump.h0;
+    // The gradient is taken at |q|; the loss uses the signed flow, so that a
+    // reverse flow meets a rising head gain and the Newton step turns it.
     const double n = pump.n;
     const double r = pump.r * std::pow(speed, 2.0 - n);
     if (n != 1.0) {
       double qq = q > 0.0 ? q : (n < 1.0 ? kTiny : 0.0);
       hgrad = n * r * std::pow(qq, n - 1.0);
-      hloss = h0 + hgrad * q / n;
+      hloss = h0 + hgrad * c.st.flow[k] / n;
     } else {
       hgrad = r;
-      hloss = h0 + r * q;
+      hloss = h0 + r * c.st.flow[k];
     }
   }
   if (hgrad < kMinGradient) {
     hgrad = kMinGradient;
-    hloss = h0 + hgrad * q;
+    hloss = h0 + hgrad * c.st.flow[k];
   }
   c.ws.p[k] = 1.0 / hgrad;
   c.ws.y[k] = hloss / hgrad;

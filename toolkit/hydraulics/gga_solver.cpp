@@ -96,8 +96,9 @@ void assembleNodes(Context& c) {
   }
 }
 
-// An active PRV or PSV splits the network; a tiny conductance keeps its two
-// nodes coupled so the matrix stays of full rank when valves are in series.
+// An active PSV splits the network; a tiny conductance keeps its two nodes
+// coupled so the matrix stays of full rank when valves are in series. (The
+// reference engine's results show no such coupling for active PRVs.)
 void connectWeakly(Context& c, int k) {
   const Link& link = c.net.links[k];
   const int u1 = c.ws.unknown[link.from], u2 = c.ws.unknown[link.to];
@@ -150,7 +151,6 @@ void assembleControlValves(Context& c) {
             addDiagonal(c, u2, kBigCoeff);
           }
           if (ws.excessFlow[n2] < 0.0 && u1 >= 0) addToRhs(ws.system, u1, ws.excessFlow[n2]);
-          connectWeakly(c, k);
         } else {
           assembleInactiveValve(c, k);
         }
