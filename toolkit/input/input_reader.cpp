@@ -37,6 +37,7 @@ struct Line {
   std::string_view raw;   // as in the file, without the line end
   std::string_view data;  // before the comment
   std::string_view comment;
+  bool ended = true;      // the line has a line end (the file's last may not)
 };
 
 std::string_view trim(std::string_view s) {
@@ -57,6 +58,7 @@ std::vector<Line> splitLines(const std::string& text) {
     if (end == std::string_view::npos) end = all.size();
     Line line;
     line.raw = all.substr(start, end - start);
+    line.ended = end < all.size();
     while (!line.raw.empty() && line.raw.back() == '\r') line.raw.remove_suffix(1);
     size_t semi = line.raw.find(';');
     line.data = line.raw.substr(0, semi);
@@ -317,8 +319,10 @@ InputResult parseInput(const std::string& text, Network& network) {
     std::snprintf(head, sizeof head, "Error %d: ", code);
     result.reportLines.push_back(std::string(head) + errorText(code) + " " + p.errorToken + " in " +
                                  sectionName(p.section) + " section:");
+    // The faulty line is echoed with its line end, which leaves a blank
+    // line after it (none after a last line without one).
     result.reportLines.emplace_back(line.raw);
-    result.reportLines.push_back("");
+    if (line.ended) result.reportLines.push_back("");
     ++errors;
   };
 
@@ -340,7 +344,7 @@ InputResult parseInput(const std::string& text, Network& network) {
       if (p.section == Section::Unknown) {
         result.reportLines.push_back("Error 299: invalid section keyword " + p.tok[0] + ": section contents ignored.");
         result.reportLines.emplace_back(line.raw);
-        result.reportLines.push_back("");
+        if (line.ended) result.reportLines.push_back("");
         ++errors;
       }
       continue;

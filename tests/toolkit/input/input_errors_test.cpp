@@ -81,6 +81,13 @@ TEST(InputError, EachFaultyLineIsReportedWithABlankLineAfterIt) {
   EXPECT_EQ(r.reportLines[5], "");
 }
 
+TEST(InputError, LastLineWithoutLineEndHasNoBlankAfterIt) {
+  Network net;
+  InputResult r = parseInput(std::string(kBase) + "[JUNCTIONS]\nJ3 1x0", net);
+  ASSERT_EQ(r.reportLines.size(), 2u);
+  EXPECT_EQ(r.reportLines[1], "J3 1x0");
+}
+
 TEST(InputError, RuleErrorEndsTheRulesSection) {
   Network net;
   InputResult r = parseInput(std::string(kBase) + "[RULES]\nRULE 1\nIF TANK J9 LEVEL > 3\nRULE 2\nTHEN PIPE P2 STATUS IS OPEN\n", net);
