@@ -1,40 +1,63 @@
 #!/usr/bin/env bash
-# Cross-builds the 32-bit Windows DLLs with MinGW-w64 and checks that they
-# export exactly the expected names, undecorated.
+# The 32-bit Windows target, tested under Wine: cross-builds the DLLs and the
+# test suites with MinGW-w64, checks the DLLs' export tables, runs ctest with
+# Wine as the emulator, then runs the host analysis (the front end's calls
+# through Velmocode.dll) and compares its result files with the Linux
+# build's run of the same analysis.
+#   scripts/windows.sh [linux build folder]   (default: build)
+# Installs nothing: scripts/setup.sh does (MinGW-w64, wine, wine32:i386).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
 build=${VELMO_WIN32_BUILD_DIR:-build-win32}
-# Eigen is header-only: the host's copy serves the cross-build, whose package
-# search otherwise looks only under the MinGW root.
-eigen_dir=""
-if [ -f /usr/share/eigen3/cmake/Eigen3Config.cmake ]; then eigen_dir=/usr/share/eigen3/cmake; fi
+linux_build=${1:-${VELMO_BUILD_DIR:-build}}
+jobs=${VELMO_JOBS:-$(nproc)}
+seconds() { date +%s; }
+t0=$(seconds)
+
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-i686.cmake" \
-  -DVELMO_BUILD_TESTS=OFF -DVELMO_BUILD_BENCH=OFF -DVELMO_BUILD_CLI=OFF \
-  ${eigen_dir:+-DEigen3_DIR="$eigen_dir"}
-cmake --build "$build" -j "${VELMO_JOBS:-$(nproc)}"
+  -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
+  -DVELMO_BUILD_TESTS=ON -DVELMO_BUILD_BENCH=OFF -DVELMO_BUILD_CLI=OFF
+cmake --build "$build" -j "$jobs"
+t_build=$(seconds)
+build_abs=$(cd "$build" && pwd)
 
-check_exports() {  # dll, expected-list file
-  local dll=$1 expected=$2 actual
-  actual=$(i686-w64-mingw32-objdump -p "$dll" |
-    awk '/\[Ordinal\/Name Pointer\] Table/ {t=1; next} t && /^[ \t]*\[/ {print $NF} t && /^[ \t]*$/ {t=0}' | sort)
-  if ! diff <(grep -v '^#' "$expected" | awk 'NF' | sort) <(echo "$actual"); then
-    echo "export check failed for $dll (expected < > actual)" >&2
-    return 1
-  fi
-  echo "exports of $(basename "$dll") OK ($(echo "$actual" | wc -l) names)"
-  # Fully static runtime: nothing but system DLLs may be imported.
-  local foreign
-  foreign=$(i686-w64-mingw32-objdump -p "$dll" | awk '/DLL Name:/ {print $3}' |
-    grep -Eiv '^(kernel32|user32|msvcrt|advapi32|ws2_32|shell32|ole32|gdi32)\.dll$' || true)
-  if [ -n "$foreign" ]; then
-    echo "$(basename "$dll") imports non-system DLLs: $foreign" >&2
-    return 1
-  fi
-}
-check_exports "$build/bin/Velmocode.dll" interface/exports.txt
-if [ -f "$build/bin/epanet2.dll" ]; then
-  check_exports "$build/bin/epanet2.dll" toolkit/api/exports.txt
+bash scripts/check_pe_exports.sh "$build/bin/Velmocode.dll" interface/exports.txt
+bash scripts/check_pe_exports.sh "$build/bin/epanet2.dll" toolkit/api/exports.txt
+
+# One 32-bit Wine prefix in the build folder, and one wineserver kept alive
+# for the whole run so that no test pays Wine's start-up.
+export WINEPREFIX="$build_abs/wine-prefix" WINEARCH=win32 WINEDEBUG=-all
+# Wine's helper processes outlive the program that starts them; started here
+# with their output on /dev/null, they hold no pipe of ctest or of the caller.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot -i </dev/null >/dev/null 2>&1
 fi
+wineserver -p </dev/null >/dev/null 2>&1 &
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+wine cmd /c exit </dev/null >/dev/null 2>&1
+t_wine=$(seconds)
+
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900
+t_ctest=$(seconds)
+
+# The same analysis through libVelmocode.so and through Velmocode.dll.
+if [ ! -x "$linux_build/bin/velmo_host" ] || [ ! -x "$linux_build/bin/velmo_compare_results" ]; then
+  cmake --build "$linux_build" -j "$jobs" --target velmo_host velmo_compare_results
+fi
+compare="$build_abs/host_compare"
+rm -rf "$compare"
+mkdir -p "$compare/linux" "$compare/windows"
+"$linux_build/bin/velmo_host" examples/hillside_si.inp "$compare/linux" >"$compare/linux.log" 2>&1 ||
+  { tail -n 20 "$compare/linux.log" >&2; exit 1; }
+# Windows paths (drive letter, backslashes), as a front end passes them.
+wine "$build_abs/bin/velmo_host.exe" "$(winepath -w "$here/examples/hillside_si.inp")" \
+  "$(winepath -w "$compare/windows")" </dev/null >"$compare/windows.log" 2>&1 ||
+  { tail -n 20 "$compare/windows.log" >&2; exit 1; }
+"$linux_build/bin/velmo_compare_results" "$compare/linux" "$compare/windows"
+t_end=$(seconds)
+
+echo "windows target: build $((t_build - t0)) s, wine start $((t_wine - t_build)) s," \
+  "ctest $((t_ctest - t_wine)) s, host comparison $((t_end - t_ctest)) s"
