@@ -18,6 +18,13 @@ for p in "${wanted[@]}"; do
   missing+=("$p")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
+  # Packages of another architecture (wine32:i386, which runs the 32-bit
+  # Windows tests) need that architecture known before the update.
+  for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/.*:\([a-z0-9]*\)$/\1/p' | sort -u); do
+    if [ "$arch" != "$(dpkg --print-architecture)" ] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      $sudo_cmd dpkg --add-architecture "$arch"
+    fi
+  done
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
