@@ -97,14 +97,14 @@ void tankLinkStatus(Context& c, int k) {
   if (v >= tank->maxVolumeFt3 && !tank->canOverflow) {
     if (link.type == LinkType::Pump) {
       if (link.to == n1) c.st.status[k] = SolverLinkStatus::TempClosed;
-    } else if (checkValveStatus(SolverLinkStatus::Open, h, q) == SolverLinkStatus::Closed) {
+    } else if (q < -kFlowTol || checkValveStatus(SolverLinkStatus::Open, h, q) == SolverLinkStatus::Closed) {
       c.st.status[k] = SolverLinkStatus::TempClosed;
     }
   }
   if (v <= tank->minVolumeFt3) {
     if (link.type == LinkType::Pump) {
       if (link.from == n1) c.st.status[k] = SolverLinkStatus::TempClosed;
-    } else if (checkValveStatus(SolverLinkStatus::Closed, h, q) == SolverLinkStatus::Open) {
+    } else if (q > kFlowTol || checkValveStatus(SolverLinkStatus::Closed, h, q) == SolverLinkStatus::Open) {
       c.st.status[k] = SolverLinkStatus::TempClosed;
     }
   }
