@@ -37,8 +37,8 @@ void drawBar(Progress& p, bool force) {
   if (!force && elapsed - p.lastDrawSec < 0.1) return;
   p.lastDrawSec = elapsed;
   int done = p.started > 0 ? p.started - 1 : 0;
-  if (force) done = p.started;
   int total = p.estimatedTotal > 0 ? std::max(p.estimatedTotal, done) : 0;
+  if (force) total = done = p.started;  // the run has ended: the estimate was a range
   const int width = 30;
   int filled = total > 0 ? static_cast<int>(static_cast<double>(width) * done / total) : 0;
   std::string bar(static_cast<size_t>(filled), '#');
