@@ -13,7 +13,7 @@
      and Velmo_ExtractSummary on each folder.
 
    usage: velmo_host <network.inp> <output folder> [Velmocode library]
-   The output folder must exist; A, B and C are made in it. On Windows the
+   The output folder and its subfolders A, B and C are made when missing. On Windows the
    library is "Velmocode.dll", found in the program's folder by the system's
    search, and Velmocode finds "epanet2.dll" the same way. On POSIX the
    default is libVelmocode.so beside the program.
@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "output folder path too long\n");
     return 2;
   }
-  if (!makeFolder(folderA) || !makeFolder(folderB) || !makeFolder(folderC)) {
+  if (!makeFolder(output) || !makeFolder(folderA) || !makeFolder(folderB) || !makeFolder(folderC)) {
     fprintf(stderr, "cannot make the results folders in %s\n", output);
     return 2;
   }
