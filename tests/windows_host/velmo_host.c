@@ -180,6 +180,34 @@ static void prepare(const Exports* x, const char* label, const char* network, co
                1);
 }
 
+#if defined(_WIN32)
+/* Velmocode loads "epanet2.dll" by name, releasing it at the end of each
+   call. The system's search for that name is the process's own (the
+   program's folder first; the folder of the DLL that asks is not searched),
+   so the same LoadLibraryA from here shows which engine the analysis ran
+   on: it must be the one in this program's folder. */
+static void checkEngineBesideProgram(void) {
+  char program[MAX_PATH], engine[MAX_PATH];
+  HMODULE module = LoadLibraryA("epanet2.dll");
+  char* slash;
+  if (!module || !GetModuleFileNameA(NULL, program, sizeof program) ||
+      !GetModuleFileNameA(module, engine, sizeof engine)) {
+    fprintf(stderr, "FAIL: epanet2.dll does not load\n");
+    ++failures;
+    if (module) FreeLibrary(module);
+    return;
+  }
+  FreeLibrary(module);
+  printf("epanet2.dll found at %s\n", engine);
+  slash = strrchr(program, '\\');
+  if (!slash || _strnicmp(program, engine, (size_t)(slash - program + 1)) != 0 ||
+      strchr(engine + (slash - program + 1), '\\') != NULL) {
+    fprintf(stderr, "FAIL: epanet2.dll found at %s, not in the folder of %s\n", engine, program);
+    ++failures;
+  }
+}
+#endif
+
 static void checkAnalysisFiles(const char* folder, const char* statusFile) {
   expectFileContent(folder, "Complete.txt", "1");
   expectLines(folder, "FailedSims.txt", 2);
@@ -249,6 +277,9 @@ int main(int argc, char** argv) {
   expectResult("Velmo_ExtractSummary", "B", x.extractSummary("Hillside multiple", folderB, 1, kNumRandom), 0);
   expectResult("Velmo_ExtractSummary", "C", x.extractSummary("Hillside contaminant", folderC, 4, 0), 0);
 
+#if defined(_WIN32)
+  checkEngineBesideProgram();
+#endif
   checkAnalysisFiles(folderA, "FailureStatus_pipes.txt");
   checkAnalysisFiles(folderB, "FailureStatus_pipes.txt");
   checkAnalysisFiles(folderC, "FailureStatus_contamnodes.txt");
