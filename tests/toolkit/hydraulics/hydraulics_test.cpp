@@ -147,6 +147,20 @@ TEST(Hydraulics, EmitterFlowFollowsItsPressure) {
   EXPECT_NEAR(run.periods[0].flow[run.link("P1")], expected, 1e-5);
 }
 
+TEST(Hydraulics, PressureDrivenDemandFollowsItsPressure) {
+  SimRun run;
+  runFixture("pda.inp", run);
+  const int j = run.node("J1");
+  const double pressurePsi = run.periods[0].head[j] * kPsiPerFt;
+  ASSERT_GT(pressurePsi, 2.0);
+  ASSERT_LT(pressurePsi, 20.0);
+  // d = D ((p - pmin) / (preq - pmin))^0.5
+  const double expected = 5.0 * std::sqrt((pressurePsi - 2.0) / (20.0 - 2.0));
+  EXPECT_NEAR(run.periods[0].demand[j], expected, 1e-4);
+  EXPECT_NEAR(run.project.hydraulics.fullDemand[j], 5.0, 1e-12);
+  EXPECT_NEAR(run.periods[0].flow[run.link("P1")], run.periods[0].demand[j], 1e-6);
+}
+
 TEST(Hydraulics, TankFillTimeEndsTheStep) {
   SimRun run;
   runFixture("tank_fill.inp", run);
@@ -172,6 +186,21 @@ TEST(Hydraulics, TimerControlSplitsTheHour) {
   EXPECT_LE(run.periods[2].status[p2], SolverLinkStatus::Closed);
   EXPECT_NEAR(run.periods[2].flow[run.link("P1")], 1.0, 1e-6);
   EXPECT_EQ(run.periods.back().step, 0);
+}
+
+// Period times and pump states as EPANET 2.3.5 gives them for the fixture:
+// tank-level rules switch the pump at rule steps of 5 minutes.
+TEST(Hydraulics, RulesFireAtRuleSteps) {
+  SimRun run;
+  runFixture("rules.inp", run);
+  ASSERT_GE(run.periods.size(), 12u);
+  const std::vector<long> expectedTimes{0, 600, 2700, 3600, 6300, 7200, 9600, 10500, 10800, 13200, 14100, 14400};
+  const std::vector<bool> expectedPumpOpen{true, false, true, false, true, false, true, false, false, true, false, false};
+  const int pump = run.link("PU1");
+  for (size_t i = 0; i < expectedTimes.size(); ++i) {
+    EXPECT_EQ(run.periods[i].time, expectedTimes[i]) << "period " << i;
+    EXPECT_EQ(run.periods[i].status[pump] > SolverLinkStatus::Closed, expectedPumpOpen[i]) << "period " << i;
+  }
 }
 
 TEST(Hydraulics, SavedRunKeepsOneSnapshotPerPeriod) {
