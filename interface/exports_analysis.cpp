@@ -29,16 +29,13 @@ int runAndMarkComplete(const char* resultsFolder, void (*body)(const Parameters&
   }
 }
 
-}  // namespace
-
-extern "C" {
-
-VELMO_API int VELMO_CALL Velmo_RunSingle(int stressMode, int /*analysisType*/,
-                                         const char* networkFile, const char* resultsFolder,
-                                         const char* reportFile, int simDuration,
-                                         float limPressure, int systemFailStart,
-                                         int systemFailDur, float limContam,
-                                         float demIncrease, int contamRate) {
+// The parameters that both analysis exports take, as one record.
+velmo::AnalysisParameters analysisParameters(int stressMode, const char* networkFile,
+                                             const char* resultsFolder, const char* reportFile,
+                                             int simDuration, float limPressure,
+                                             int systemFailStart, int systemFailDur,
+                                             float limContam, float demIncrease,
+                                             int contamRate) {
   velmo::AnalysisParameters p;
   p.stressMode = stressMode;
   p.networkFile = networkFile;
@@ -51,6 +48,23 @@ VELMO_API int VELMO_CALL Velmo_RunSingle(int stressMode, int /*analysisType*/,
   p.limContam = limContam;
   p.demIncrease = demIncrease;
   p.contamRate = contamRate;
+  return p;
+}
+
+}  // namespace
+
+extern "C" {
+
+VELMO_API int VELMO_CALL Velmo_RunSingle(int stressMode, int /*analysisType*/,
+                                         const char* networkFile, const char* resultsFolder,
+                                         const char* reportFile, int simDuration,
+                                         float limPressure, int systemFailStart,
+                                         int systemFailDur, float limContam,
+                                         float demIncrease, int contamRate) {
+  const velmo::AnalysisParameters p =
+      analysisParameters(stressMode, networkFile, resultsFolder, reportFile, simDuration,
+                         limPressure, systemFailStart, systemFailDur, limContam, demIncrease,
+                         contamRate);
   return runAndMarkComplete(resultsFolder, velmo::runSingleAnalysis, p);
 }
 
@@ -68,18 +82,9 @@ VELMO_API int VELMO_CALL Velmo_RunMultiple(int seedMode, int seed, int /*reserve
   m.analysisType = analysisType;
   m.numRandom = numRandom;
   m.maxMag = maxMag;
-  velmo::AnalysisParameters& p = m.analysis;
-  p.stressMode = stressMode;
-  p.networkFile = networkFile;
-  p.resultsFolder = resultsFolder;
-  p.reportFile = reportFile;
-  p.simDuration = simDuration;
-  p.limPressure = limPressure;
-  p.systemFailStart = systemFailStart;
-  p.systemFailDur = systemFailDur;
-  p.limContam = limContam;
-  p.demIncrease = demIncrease;
-  p.contamRate = contamRate;
+  m.analysis = analysisParameters(stressMode, networkFile, resultsFolder, reportFile,
+                                  simDuration, limPressure, systemFailStart, systemFailDur,
+                                  limContam, demIncrease, contamRate);
   return runAndMarkComplete(resultsFolder, velmo::runMultipleAnalysis, m);
 }
 
