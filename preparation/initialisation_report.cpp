@@ -7,6 +7,7 @@
 
 #include "interface/messages.h"
 #include "interface/platform.h"
+#include "interface/solver_steps.h"
 #include "interface/toolkit_binding.h"
 #include "preparation/network_inventory.h"
 
@@ -61,23 +62,14 @@ bool timeOneSimulation(const ToolkitBinding& tk, const char* networkFile, const 
     return failAndClose("Error %d in ENsettimeparam", code);
   if ((code = tk.ENopenH()) > 0) return failAndClose("Error %d in ENopenH", code);
   if ((code = tk.ENinitH(1)) > 0) return failAndClose("Error %d in ENinitH", code);
-  long time = 0, step = 0;
-  do {
-    tk.ENrunH(&time);
-    step = 0;  // a failed ENnextH that leaves it unset ends the loop
-    tk.ENnextH(&step);
-  } while (step > 0);
+  runSolverThrough(tk, Solver::Hydraulic);
   tk.ENcloseH();
   const double t1 = elapsedMilliseconds();
   timing.hydraulicSeconds = static_cast<float>((t1 - t0) / 1000.0);
 
   if ((code = tk.ENopenQ()) > 0) return failAndClose("errcode %d in ENopenQ", code);
   if ((code = tk.ENinitQ(0)) > 0) return failAndClose("errcode %d in ENinitQ", code);
-  do {
-    tk.ENrunQ(&time);
-    step = 0;
-    tk.ENnextQ(&step);
-  } while (step > 0);
+  runSolverThrough(tk, Solver::Quality);
   tk.ENcloseQ();
   timing.qualitySeconds = static_cast<float>((elapsedMilliseconds() - t1) / 1000.0);
   tk.ENclose();

@@ -3,6 +3,7 @@
 #include "preparation/installation_test.h"
 
 #include "interface/messages.h"
+#include "interface/solver_steps.h"
 #include "interface/toolkit_binding.h"
 
 namespace velmo {
@@ -32,21 +33,12 @@ int simulate(const ToolkitBinding& tk, const char* networkFile, const char* repo
 
   if ((code = tk.ENopenH()) > 0) return closeAfter("Error %d in ENopenH.", code);
   if ((code = tk.ENinitH(1)) > 0) return closeAfter("Error %d in ENinitH.", code);
-  long time = 0, step = 0;
-  do {
-    tk.ENrunH(&time);
-    step = 0;  // a failed ENnextH that leaves it unset ends the loop
-    tk.ENnextH(&step);
-  } while (step > 0);
+  runSolverThrough(tk, Solver::Hydraulic);
   tk.ENcloseH();
 
   if ((code = tk.ENopenQ()) > 0) return closeAfter("Error %d in ENopenQ.", code);
   if ((code = tk.ENinitQ(0)) > 0) return closeAfter("Error %d in ENinitQ.", code);
-  do {
-    tk.ENrunQ(&time);
-    step = 0;
-    tk.ENnextQ(&step);
-  } while (step > 0);
+  runSolverThrough(tk, Solver::Quality);
   tk.ENcloseQ();
 
   if ((code = tk.ENclose()) > 0) return failCall("Error %d in ENclose", code);

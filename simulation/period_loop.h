@@ -5,12 +5,11 @@
 // shows from period k + 1 on.
 #pragma once
 
+#include "interface/solver_steps.h"
 #include "interface/toolkit_binding.h"
 #include "simulation/scenario_trace.h"
 
 namespace velmo {
-
-enum class Solver { Hydraulic, Quality };
 
 struct PeriodLoopEnd {
   int lastTime = 0;       // time of the last recorded period, s

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "interface/messages.h"
+#include "interface/solver_steps.h"
 #include "simulation/period_loop.h"
 #include "stress/failure_window.h"
 #include "stress/stress_routines.h"
@@ -178,14 +179,7 @@ bool countHydraulicPeriods(const ToolkitBinding& tk, const char* networkFile,
   if (!openHydraulicRun(tk, networkFile, reportFile, simDuration, 1, messageBufferSize,
                         kSizingTexts))
     return false;
-  long step = 0;
-  do {
-    long t = 0;
-    tk.ENrunH(&t);
-    step = 0;
-    tk.ENnextH(&step);
-    ++periodCount;
-  } while (step > 0);
+  periodCount = runSolverThrough(tk, Solver::Hydraulic);
   tk.ENcloseH();
 
   // A quality pass over the saved hydraulics, bounded as the scenarios'
@@ -193,14 +187,7 @@ bool countHydraulicPeriods(const ToolkitBinding& tk, const char* networkFile,
   const int stepCapacity = capacityFactor * periodCount;
   if (stopOnError(tk, messageBufferSize, tk.ENopenQ(), kSizingTexts.openQ)) return false;
   if (stopOnError(tk, messageBufferSize, tk.ENinitQ(0), kSizingTexts.initQ)) return false;
-  int periods = 0;
-  do {
-    long t = 0;
-    tk.ENrunQ(&t);
-    step = 0;
-    tk.ENnextQ(&step);
-    ++periods;
-  } while (periods < stepCapacity - 1 && step > 0);
+  runSolverThrough(tk, Solver::Quality, stepCapacity - 1);
   tk.ENcloseQ();
   tk.ENclose();
   return true;
