@@ -8,25 +8,17 @@
 #include "analysis/scenario_step.h"
 #include "analysis/single_analysis.h"
 #include "interface/messages.h"
-#include "interface/result_paths.h"
+#include "preparation/run_parameters.h"
 
 namespace velmo {
 namespace {
 
-// Writes one "fileName" holding a single line; false after its message.
-bool writeSingleValueFile(const char* resultsFolder, const char* fileName, const char* format,
-                          int value) {
-  std::FILE* file = openResultFile(resultsFolder, fileName, "w");
-  if (!file) {
-    showCreateFailed(resultsFolder, fileName);
-    return false;
-  }
-  std::fprintf(file, format, value);
-  if (std::fclose(file) != 0) {
-    showCreateFailed(resultsFolder, fileName);
-    return false;
-  }
-  return true;
+// The result of writing a run-parameter file again for this analysis; a
+// failure shows its message.
+bool parameterFileWritten(int result, const char* resultsFolder, const char* fileName) {
+  if (result == 0) return true;
+  showCreateFailed(resultsFolder, fileName);
+  return false;
 }
 
 // The magnitude loop; false on an error stop.
@@ -105,10 +97,12 @@ void runMultipleAnalysis(const MultipleParameters& parameters) {
   if (prepareAnalysis(session, p, kMultipleMessageSize)) {
     const int maxMagnitude = effectiveMaxMagnitude(parameters.analysisType, parameters.maxMag,
                                                    session.elementCount);
-    if (writeSingleValueFile(p.resultsFolder, "MaxMag.txt", "%i\n", maxMagnitude) &&
+    if (parameterFileWritten(writeMaxMagFile(p.resultsFolder, maxMagnitude), p.resultsFolder,
+                             "MaxMag.txt") &&
         startAnalysis(session, kMultipleCapacityFactor) &&
         (parameters.seedMode != 1 ||
-         writeSingleValueFile(p.resultsFolder, "Seed.txt", "%d\n", parameters.seed))) {
+         parameterFileWritten(writeSeedFile(p.resultsFolder, parameters.seed), p.resultsFolder,
+                              "Seed.txt"))) {
       // The generator is seeded here and nowhere else; without seedMode 1 it
       // goes on from where earlier calls left it.
       if (parameters.seedMode == 1) seedRandom(static_cast<unsigned int>(parameters.seed));
