@@ -46,15 +46,13 @@ struct InventoryWriter {
   }
 };
 
-float unitFactor(int code) {
-  static const float kFactors[10] = {28.3168f,  0.06309017f, 43.81262f, 52.61678f,  14.27641f,
-                                     1.0f,      0.016666668f, 11.574074f, 0.2777778f, 0.011574074f};
-  return code >= 0 && code <= 9 ? kFactors[code] : 0.0f;
-}
-
 }  // namespace
 
-float flowUnitFactor(int flowUnitsCode) { return unitFactor(flowUnitsCode); }
+float flowUnitFactor(int flowUnitsCode) {
+  static const float kFactors[10] = {28.3168f,  0.06309017f, 43.81262f, 52.61678f,  14.27641f,
+                                     1.0f,      0.016666668f, 11.574074f, 0.2777778f, 0.011574074f};
+  return flowUnitsCode >= 0 && flowUnitsCode <= 9 ? kFactors[flowUnitsCode] : 0.0f;
+}
 
 int stressElementCount(const NetworkInventory& inventory, int stressMode) {
   switch (stressMode) {
@@ -77,6 +75,11 @@ bool prepareNetwork(const ToolkitBinding& toolkit, const char* networkFile, cons
     toolkit.ENclose();
     return false;
   };
+  // A failed toolkit call on the open network: its message, then the close.
+  auto callFailed = [&](const char* format, int failedCode) {
+    showFormatted(kMessageSize, kCaptionError, format, failedCode);
+    return closeAndFail();
+  };
   InventoryWriter files{resultsFolder};
 
   // 1. Open the network; no binary output file of the toolkit's own.
@@ -88,20 +91,14 @@ bool prepareNetwork(const ToolkitBinding& toolkit, const char* networkFile, cons
 
   // 2-5. Counts, against the caller's limits.
   code = toolkit.ENgetcount(kNodeCount, &inventory.nodeCount);
-  if (code > 0) {
-    showFormatted(kMessageSize, kCaptionError, "Error %d in ENgetcount", code);
-    return closeAndFail();
-  }
+  if (code > 0) return callFailed("Error %d in ENgetcount", code);
   if (limits && inventory.nodeCount > limits->nodeLimit) {
     showFormatted(kMessageSize, kCaptionError, "Number of nodes in input file (%d) exceeds Velmo Tool limit (%d)",
                   inventory.nodeCount, limits->nodeLimit);
     return closeAndFail();
   }
   code = toolkit.ENgetcount(kLinkCount, &inventory.linkCount);
-  if (code > 0) {
-    showFormatted(kMessageSize, kCaptionError, "Error %d in ENgetcount", code);
-    return closeAndFail();
-  }
+  if (code > 0) return callFailed("Error %d in ENgetcount", code);
   if (limits && inventory.linkCount > limits->linkLimit) {
     showFormatted(kMessageSize, kCaptionError, "Number of links in input file (%d) exceeds Velmo Tool limit (%d)",
                   inventory.linkCount, limits->linkLimit);
@@ -197,27 +194,18 @@ bool prepareNetwork(const ToolkitBinding& toolkit, const char* networkFile, cons
 
   // 11. Duration of the analysis runs.
   code = toolkit.ENsettimeparam(kDuration, static_cast<long>(simDuration) * 3600L);
-  if (code > 0) {
-    showFormatted(kMessageSize, kCaptionError, "Error %d in ENsettimeparam", code);
-    return closeAndFail();
-  }
+  if (code > 0) return callFailed("Error %d in ENsettimeparam", code);
 
   // 12. Flow units. An unknown units code would make every volume 0, so a
   // failed query stops the pass like the other tested calls.
   code = toolkit.ENgetflowunits(&inventory.flowUnits);
-  if (code > 0) {
-    showFormatted(kMessageSize, kCaptionError, "Error %d in ENgetflowunits", code);
-    return closeAndFail();
-  }
+  if (code > 0) return callFailed("Error %d in ENgetflowunits", code);
   inventory.flowUnitFactor = flowUnitFactor(inventory.flowUnits);
   if (inventory.flowUnits >= 0 && inventory.flowUnits <= 4) limPressure = metresToPsi(limPressure);
 
   // 13. Simple controls, unchanged.
   code = toolkit.ENgetcount(kControlCount, &inventory.controlCount);
-  if (code > 0) {
-    showFormatted(kMessageSize, kCaptionError, "Error %d in ENgetcount", code);
-    return closeAndFail();
-  }
+  if (code > 0) return callFailed("Error %d in ENgetcount", code);
   const int controlCount = inventory.controlCount > 0 ? inventory.controlCount : 0;
   inventory.controls.assign(controlCount, SimpleControl{});
   for (int i = 1; i <= controlCount; ++i) {
