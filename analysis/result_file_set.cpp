@@ -20,8 +20,6 @@ const char* const kResultFileNames[kResultFileCount] = {
     "AffectedFracP.txt",       "AffectedFracS.txt",
     "AffectedFracQ.txt"};
 
-namespace {
-
 ResultFile statusFileOf(int stressMode) {
   switch (stressMode) {
     case 1: return kStatusPipes;
@@ -30,8 +28,6 @@ ResultFile statusFileOf(int stressMode) {
     default: return kStatusContamNodes;
   }
 }
-
-}  // namespace
 
 bool openResultFileSet(ResultFileSet& set, const char* resultsFolder) {
   set = ResultFileSet{};

@@ -22,6 +22,10 @@ enum ResultFile {
 // The file name of each ResultFile.
 extern const char* const kResultFileNames[kResultFileCount];
 
+// The status file of stress mode 1 to 4 (any other value: the contaminated
+// nodes' file).
+ResultFile statusFileOf(int stressMode);
+
 struct ResultFileSet {
   std::FILE* files[kResultFileCount] = {};
 };

@@ -1,6 +1,8 @@
 // Loading of the summary's inputs (see summary_data.h).
 #include "summary/summary_data.h"
 
+#include "analysis/result_file_set.h"
+
 namespace velmo {
 
 int summaryElementCount(const InventoryCounts& counts, int stressMode) {
@@ -14,13 +16,8 @@ int summaryElementCount(const InventoryCounts& counts, int stressMode) {
 }
 
 const char* statusFileName(int stressMode) {
-  switch (stressMode) {
-    case 1: return "FailureStatus_pipes.txt";
-    case 2: return "FailureStatus_pumps.txt";
-    case 3: return "FailureStatus_demandnodes.txt";
-    case 4: return "FailureStatus_contamnodes.txt";
-    default: return nullptr;
-  }
+  if (stressMode < 1 || stressMode > 4) return nullptr;
+  return kResultFileNames[statusFileOf(stressMode)];
 }
 
 bool loadSummaryData(const char* folder, int stressMode, SummaryData& data) {
