@@ -71,16 +71,26 @@ std::vector<double> column(const fs::path& folder, const std::string& name, std:
 
 int sign(double d) { return d > 0 ? 1 : (d < 0 ? -1 : 0); }
 
-// Runs of magnitude m whose scores order differently on the two builds.
+// The same score on both builds, to the tolerance (relative, or one unit of
+// the "%.4f" of the volumes).
+bool nearlyEqual(double x, double y, const Tolerance& tolerance) {
+  const double diff = std::fabs(x - y);
+  return diff <= tolerance.relative * std::max(std::fabs(x), std::fabs(y)) || diff <= 1e-4 * (1.0 + 1e-9);
+}
+
+// Two runs of magnitude m whose scores order differently on the two builds
+// while each score agrees between the builds within the tolerance: a near
+// tie that rounding can tip either way.
 std::string scoreOrderSwap(const std::vector<double>& a, const std::vector<double>& b,
-                           const std::vector<int>& runs, const std::string& score) {
+                           const std::vector<int>& runs, const std::string& score, const Tolerance& tolerance) {
   for (std::size_t i = 0; i < runs.size(); ++i) {
     for (std::size_t j = i + 1; j < runs.size(); ++j) {
       const int x = runs[i], y = runs[j];
       if (x >= static_cast<int>(a.size()) || y >= static_cast<int>(a.size()) || x >= static_cast<int>(b.size()) ||
           y >= static_cast<int>(b.size()))
         continue;
-      if (sign(a[x] - a[y]) != sign(b[x] - b[y])) {
+      if (sign(a[x] - a[y]) != sign(b[x] - b[y]) && nearlyEqual(a[x], b[x], tolerance) &&
+          nearlyEqual(a[y], b[y], tolerance)) {
         std::ostringstream out;
         out << score << " of runs " << x << " and " << y << ": " << a[x] << " vs " << a[y] << " here, " << b[x]
             << " vs " << b[y] << " on the other build";
@@ -219,10 +229,10 @@ FolderReport compareFolders(const fs::path& reference, const fs::path& other, co
       const std::string durationFile = mode == 4 ? "FailureDur_quality.txt" : "FailureDur_pressure.txt";
       const std::string magnitudeFile = mode == 4 ? "AffectedFracQ.txt" : "AffectedVolP.txt";
       std::string swap = scoreOrderSwap(column(reference, durationFile), column(other, durationFile), runs,
-                                        "failure duration");
+                                        "failure duration", tolerance);
       if (swap.empty())
         swap = scoreOrderSwap(column(reference, magnitudeFile), column(other, magnitudeFile), runs,
-                              "failure magnitude");
+                              "failure magnitude", tolerance);
       if (!swap.empty()) {
         report.notes.push_back("NEAR TIE at magnitude " + std::to_string(magnitude) + " (" + swap +
                                "): a different combination is carried forward from status row " +

@@ -76,6 +76,13 @@ TEST(Folders, SwappedNearTieIsReportedNotFailed) {
   const FolderReport real = compareFolders(root / "a", root / "c", Tolerance{});
   EXPECT_TRUE(real.failed());
   EXPECT_TRUE(real.notes.empty());
+
+  // Scores that swap because they are far apart are no near tie either.
+  writeRun(root / "d", "0.0000\n100.0000\n0.0000\n300.0000\n", "0\t1\t\n1\t0\t\n", "2\n1\n");
+  writeRun(root / "e", "0.0000\n0.0000\n100.0000\n300.0000\n", "1\t0\t\n0\t1\t\n", "1\n2\n");
+  const FolderReport apart = compareFolders(root / "d", root / "e", Tolerance{});
+  EXPECT_TRUE(apart.failed());
+  EXPECT_TRUE(apart.notes.empty());
   fs::remove_all(root);
 }
 

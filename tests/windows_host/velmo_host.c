@@ -208,8 +208,28 @@ static void checkEngineBesideProgram(void) {
 }
 #endif
 
+/* The first line of the file is `line` (without its line end). */
+static void expectFirstLine(const char* folder, const char* name, const char* line) {
+  char path[1024], buffer[256];
+  FILE* f;
+  if (!join(path, sizeof path, folder, name) || (f = fopen(path, "r")) == NULL) {
+    fprintf(stderr, "FAIL: cannot open %s in %s\n", name, folder);
+    ++failures;
+    return;
+  }
+  if (!fgets(buffer, sizeof buffer, f)) buffer[0] = '\0';
+  fclose(f);
+  buffer[strcspn(buffer, "\r\n")] = '\0';
+  if (strcmp(buffer, line) != 0) {
+    fprintf(stderr, "FAIL: %s in %s starts with \"%s\", expected \"%s\"\n", name, folder, buffer, line);
+    ++failures;
+  }
+}
+
 static void checkAnalysisFiles(const char* folder, const char* statusFile) {
   expectFileContent(folder, "Complete.txt", "1");
+  /* The unstressed network (run 0) simulates to its end. */
+  expectFirstLine(folder, "FailedSims.txt", "0");
   expectLines(folder, "FailedSims.txt", 2);
   expectLines(folder, statusFile, 2);
   expectLines(folder, "RESPONSECURVEDATA_Pressure.txt", 2);
