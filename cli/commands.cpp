@@ -174,12 +174,7 @@ int runAnalyse(AnalysisParameters& p, Session& session) {
   int analysis = runAnalysisStep(p, session, estimate);
   if (analysis == kExitError) return analysis;
 
-  int before = session.errorCount;
-  int result = Velmo_ExtractSummary(p.title.c_str(), p.out.c_str(), stressModeCode(p.stress),
-                                    p.numRandom);
-  if (result != 0 || session.errorCount > before) return kExitError;
-  int shown = showResponseCurves(p, !p.noPlots);
-  if (shown != kExitOk) return shown;
+  if (int shown = runSummary(p, session); shown != kExitOk) return shown;
   if (analysis == kExitFailedSimulations)
     std::printf("\nNote: some simulations failed (see FailedSims.txt); they are left out of "
                 "the minimum, mean and maximum.\n");
