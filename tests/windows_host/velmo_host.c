@@ -10,10 +10,12 @@
      A: Velmo_RunSingle (pipe failures),
      B: Velmo_RunMultiple (seeded, up to the largest magnitude given),
      C: Velmo_RunSingle (contaminant intrusion at every node),
-     and Velmo_ExtractSummary on each folder.
+     D: Velmo_RunSingle (demand increase at the demand nodes),
+     and Velmo_ExtractSummary on each folder. The three reals of each call
+   have distinct values, so that any two swapped show in the results.
 
    usage: velmo_host <network.inp> <output folder> [Velmocode library]
-   The output folder and its subfolders A, B and C are made when missing. On Windows the
+   The output folder and its subfolders A to D are made when missing. On Windows the
    library is "Velmocode.dll", found in the program's folder by the system's
    search, and Velmocode finds "epanet2.dll" the same way. On POSIX the
    default is libVelmocode.so beside the program.
@@ -61,7 +63,8 @@ typedef int(HOST_CDECL* ExtractSummaryFn)(const char* runTitle, const char* resu
    combinations per magnitude up to magnitude 3 (analysis type 3). */
 enum { kSimDuration = 24, kFailStart = 6, kFailDuration = 12, kSeed = 7, kNumRandom = 3, kMaxMag = 3 };
 static const float kLimPressure = 20.0f;
-static const float kLimContam = 0.5f;
+static const float kLimContam = 0.25f;
+static const float kDemIncrease = 187.5f;
 static const int kContamRate = 100;
 
 static int failures = 0;
@@ -168,9 +171,10 @@ static void* loadVelmocode(const char* argv0, const char* explicitPath) {
 /* SaveInputs and the inventory files for one results folder. */
 static void prepare(const Exports* x, const char* label, const char* network, const char* folder,
                     const char* report, int stressMode, int analysisType, int numRandom, int maxMag,
-                    const char* nameRun) {
+                    const char* nameRun, int seedOption) {
   expectResult("Velmo_SaveInputs", label,
-               x->saveInputs(1, kSeed, numRandom, kLimContam, kLimPressure, kContamRate, 0.0f, kFailDuration,
+               x->saveInputs(seedOption, kSeed, numRandom, kLimContam, kLimPressure, kContamRate, kDemIncrease,
+                             kFailDuration,
                              kFailStart, stressMode, analysisType, 0, folder, 0, kSimDuration, "Hillside", nameRun,
                              maxMag),
                0);
@@ -226,6 +230,25 @@ static void expectFirstLine(const char* folder, const char* name, const char* li
   }
 }
 
+/* Every argument of Velmo_SaveInputs arrived where it belongs (folder D:
+   stress mode 3, analysis type 1, maximum magnitude 1, seed option 2). */
+static void checkRunParameters(const char* folder) {
+  expectFileContent(folder, "MaxMag.txt", "1\n");
+  expectFileContent(folder, "AnalysisType.txt", "1\n");
+  expectFileContent(folder, "SimDuration.txt", "24\n");
+  expectFileContent(folder, "SystemFailMode.txt", "3\n");
+  expectFileContent(folder, "NameWDS.txt", "Hillside");
+  expectFileContent(folder, "NameRun.txt", "Single demand\n");
+  expectFileContent(folder, "SystemFailStart.txt", "6\n");
+  expectFileContent(folder, "SystemFailDur.txt", "12\n");
+  expectFileContent(folder, "DemIncrease.txt", "187.5000\n");
+  expectFileContent(folder, "ContamRate.txt", "100\n");
+  expectFileContent(folder, "LimContam.txt", "0.25000000\n");
+  expectFileContent(folder, "LimPressure.txt", "20.0000\n");
+  expectFileContent(folder, "NumRandom.txt", "0\n");
+  expectFileContent(folder, "Seed.txt", "7\n");
+}
+
 static void checkAnalysisFiles(const char* folder, const char* statusFile) {
   expectFileContent(folder, "Complete.txt", "1");
   /* The unstressed network (run 0) simulates to its end. */
@@ -237,7 +260,8 @@ static void checkAnalysisFiles(const char* folder, const char* statusFile) {
 }
 
 int main(int argc, char** argv) {
-  char folderA[1024], folderB[1024], folderC[1024], reportA[1024], reportB[1024], reportC[1024];
+  char folderA[1024], folderB[1024], folderC[1024], folderD[1024];
+  char reportA[1024], reportB[1024], reportC[1024], reportD[1024];
   char testReport[1024];
   Exports x;
   void* library;
@@ -251,14 +275,16 @@ int main(int argc, char** argv) {
   network = argv[1];
   output = argv[2];
   if (!join(folderA, sizeof folderA, output, "A") || !join(folderB, sizeof folderB, output, "B") ||
-      !join(folderC, sizeof folderC, output, "C") || !join(reportA, sizeof reportA, folderA, "report.rpt") ||
+      !join(folderC, sizeof folderC, output, "C") || !join(folderD, sizeof folderD, output, "D") ||
+      !join(reportA, sizeof reportA, folderA, "report.rpt") || !join(reportD, sizeof reportD, folderD, "report.rpt") ||
       !join(reportB, sizeof reportB, folderB, "report.rpt") ||
       !join(reportC, sizeof reportC, folderC, "report.rpt") ||
       !join(testReport, sizeof testReport, output, "testrun.rpt")) {
     fprintf(stderr, "output folder path too long\n");
     return 2;
   }
-  if (!makeFolder(output) || !makeFolder(folderA) || !makeFolder(folderB) || !makeFolder(folderC)) {
+  if (!makeFolder(output) || !makeFolder(folderA) || !makeFolder(folderB) || !makeFolder(folderC) ||
+      !makeFolder(folderD)) {
     fprintf(stderr, "cannot make the results folders in %s\n", output);
     return 2;
   }
@@ -276,26 +302,34 @@ int main(int argc, char** argv) {
 
   expectResult("Velmo_TestRun", "", x.testRun(network, NULL, testReport), 0);
 
-  prepare(&x, "A", network, folderA, reportA, 1, 1, 0, 1, "Single pipes");
-  prepare(&x, "B", network, folderB, reportB, 1, 3, kNumRandom, kMaxMag, "Multiple pipes");
-  prepare(&x, "C", network, folderC, reportC, 4, 1, 0, 1, "Single contaminant");
+  prepare(&x, "A", network, folderA, reportA, 1, 1, 0, 1, "Single pipes", 1);
+  prepare(&x, "B", network, folderB, reportB, 1, 3, kNumRandom, kMaxMag, "Multiple pipes", 1);
+  prepare(&x, "C", network, folderC, reportC, 4, 1, 0, 1, "Single contaminant", 1);
+  prepare(&x, "D", network, folderD, reportD, 3, 1, 0, 1, "Single demand", 2);
+  checkRunParameters(folderD);
 
   expectResult("Velmo_RunSingle", "A",
                x.runSingle(1, 1, network, folderA, reportA, kSimDuration, kLimPressure, kFailStart, kFailDuration,
-                           kLimContam, 0.0f, kContamRate),
+                           kLimContam, kDemIncrease, kContamRate),
                0);
   expectResult("Velmo_RunMultiple", "B",
                x.runMultiple(1, kSeed, 0, 1, 3, network, folderB, reportB, kSimDuration, kNumRandom, kLimPressure,
-                             kFailStart, kFailDuration, kLimContam, 0.0f, kContamRate, kMaxMag),
+                             kFailStart, kFailDuration, kLimContam, kDemIncrease, kContamRate, kMaxMag),
                0);
   expectResult("Velmo_RunSingle", "C",
                x.runSingle(4, 1, network, folderC, reportC, kSimDuration, kLimPressure, kFailStart, kFailDuration,
-                           kLimContam, 0.0f, kContamRate),
+                           kLimContam, kDemIncrease, kContamRate),
+               0);
+
+  expectResult("Velmo_RunSingle", "D",
+               x.runSingle(3, 1, network, folderD, reportD, kSimDuration, kLimPressure, kFailStart, kFailDuration,
+                           kLimContam, kDemIncrease, kContamRate),
                0);
 
   expectResult("Velmo_ExtractSummary", "A", x.extractSummary("Hillside single", folderA, 1, 0), 0);
   expectResult("Velmo_ExtractSummary", "B", x.extractSummary("Hillside multiple", folderB, 1, kNumRandom), 0);
   expectResult("Velmo_ExtractSummary", "C", x.extractSummary("Hillside contaminant", folderC, 4, 0), 0);
+  expectResult("Velmo_ExtractSummary", "D", x.extractSummary("Hillside demand", folderD, 3, 0), 0);
 
 #if defined(_WIN32)
   checkEngineBesideProgram();
@@ -303,6 +337,7 @@ int main(int argc, char** argv) {
   checkAnalysisFiles(folderA, "FailureStatus_pipes.txt");
   checkAnalysisFiles(folderB, "FailureStatus_pipes.txt");
   checkAnalysisFiles(folderC, "FailureStatus_contamnodes.txt");
+  checkAnalysisFiles(folderD, "FailureStatus_demandnodes.txt");
   expectFileContent(folderB, "Seed.txt", "7\n");
 
   if (failures) {
