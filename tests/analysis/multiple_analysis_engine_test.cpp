@@ -33,9 +33,9 @@ TEST(RunMultipleOnEngine, Net3PipeFailureToMagnitudeThree) {
   for (const Message& m : messages.messages()) ADD_FAILURE() << m.caption << ": " << m.text;
   EXPECT_EQ(result, 0);
   EXPECT_EQ(readFile(folder + "/Complete.txt"), "1");
-  EXPECT_EQ(readText(folder + "/MaxMag.txt"), "3\n");
-  EXPECT_EQ(readText(folder + "/Seed.txt"), "1\n");
-  const int pipes = std::stoi(readText(folder + "/NumPipes.txt"));
+  EXPECT_EQ(readFile(folder + "/MaxMag.txt"), "3\n");
+  EXPECT_EQ(readFile(folder + "/Seed.txt"), "1\n");
+  const int pipes = std::stoi(readFile(folder + "/NumPipes.txt"));
   ASSERT_GT(pipes, 3);
 
   const MultipleResults r = checkMultipleResults(folder, 1, pipes, 3, 5);

@@ -64,10 +64,8 @@ struct MultipleRun {
     while ((c = std::fgetc(progress)) != EOF) console.push_back(static_cast<char>(c));
     std::fclose(progress);
   }
-  // Text-mode content, for comparing with expected lines.
-  std::string file(const char* name) const { return readText(folder + "/" + name); }
-  // Bytes unchanged, for comparing two calls.
-  std::string bytes(const char* name) const { return readFile(folder + "/" + name); }
+  // Text-mode content, for comparing with expected lines and between calls.
+  std::string file(const char* name) const { return readFile(folder + "/" + name); }
 };
 
 struct TypeCase {
@@ -99,7 +97,7 @@ TEST_P(AnalysisTypes, MaxMagAndRunCounts) {
 
   EXPECT_TRUE(messages.messages().empty());
   EXPECT_EQ(run.result, 0);
-  EXPECT_EQ(run.bytes("Complete.txt"), "1");
+  EXPECT_EQ(run.file("Complete.txt"), "1");
   EXPECT_EQ(run.file("MaxMag.txt"), std::to_string(k.expectedMaxMag) + "\n");
   const MultipleResults r =
       checkMultipleResults(run.folder, k.stressMode, k.elementCount, k.expectedMaxMag,
@@ -177,7 +175,7 @@ const char* const kComparedFiles[] = {
 
 bool sameResults(const MultipleRun& a, const MultipleRun& b) {
   for (const char* name : kComparedFiles)
-    if (a.bytes(name) != b.bytes(name)) return false;
+    if (a.file(name) != b.file(name)) return false;
   return true;
 }
 
@@ -194,7 +192,7 @@ TEST(RunMultiple, SeedReproducesTheResultsAndSeedModeZeroDrawsOn) {
   for (int i = 0; i < 17; ++i) velmo::drawRandom();  // move the generator on
   const MultipleRun second(call);
   ASSERT_TRUE(messages.messages().empty());
-  for (const char* name : kComparedFiles) EXPECT_EQ(first.bytes(name), second.bytes(name)) << name;
+  for (const char* name : kComparedFiles) EXPECT_EQ(first.file(name), second.file(name)) << name;
   EXPECT_EQ(first.file("Seed.txt"), "12345\n");
   EXPECT_EQ(second.file("Seed.txt"), "12345\n");
 
@@ -212,7 +210,7 @@ TEST(RunMultiple, SeedReproducesTheResultsAndSeedModeZeroDrawsOn) {
   const MultipleRun unseeded(call);
   EXPECT_TRUE(sameResults(first, unseeded));
   EXPECT_FALSE(fileExists(unseeded.folder + "/Seed.txt"));
-  EXPECT_EQ(unseeded.bytes("Complete.txt"), "1");
+  EXPECT_EQ(unseeded.file("Complete.txt"), "1");
 }
 
 // Analysis type 1 simulates what the single-mode analysis does, through the
@@ -246,7 +244,7 @@ TEST_P(SameAsSingle, TypeOneRepeatsTheSingleAnalysis) {
   for (const char* name : kComparedFiles) {
     const std::string file = name;
     if (file.rfind("FailureStatus_", 0) == 0 || file == "MaxMag.txt") continue;
-    EXPECT_EQ(multiple.bytes(name), readFile(single + "/" + name)) << name;
+    EXPECT_EQ(multiple.file(name), readFile(single + "/" + name)) << name;
   }
   // Single: rows 0..N. Multiple: row 0, row 0 again, rows 1..N, carried rows.
   std::vector<std::string> singleRuns = readLines(single + "/FailureStatus_RunsSaved.txt");
@@ -290,7 +288,7 @@ TEST_P(RejectedArguments, OneMessageAndNothingButTheMarker) {
   }
   EXPECT_EQ(FakeToolkit_callCount("ENopen"), 0);
   EXPECT_EQ(folderEntries(run.folder), std::vector<std::string>{"Complete.txt"});
-  EXPECT_EQ(run.bytes("Complete.txt"), "1");
+  EXPECT_EQ(run.file("Complete.txt"), "1");
   EXPECT_TRUE(run.console.empty());
 }
 
@@ -345,7 +343,7 @@ TEST(RunMultiple, ToolkitErrorStopsWithConsistentFiles) {
   ASSERT_EQ(messages.messages().size(), 1u);
   EXPECT_EQ(messages.messages()[0].caption, "Error");
   EXPECT_EQ(messages.messages()[0].text, "errcode 302 in ENopen");
-  EXPECT_EQ(run.bytes("Complete.txt"), "1");
+  EXPECT_EQ(run.file("Complete.txt"), "1");
   EXPECT_EQ(readLines(run.folder + "/StressMags.txt").size(), 1u);
   EXPECT_EQ(readLines(run.folder + "/AffectedFracQ.txt").size(), 1u);
   EXPECT_EQ(run.file("FailureStatus_RunsSaved.txt"), "0\n0\n1\n");

@@ -34,17 +34,6 @@ inline std::vector<std::string> readLines(const std::string& path) {
   return lines;
 }
 
-// A whole file read in text mode (line ends as "\n" on every platform).
-inline std::string readText(const std::string& path) {
-  std::string text;
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) return text;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) text.push_back(static_cast<char>(c));
-  std::fclose(f);
-  return text;
-}
-
 inline const char* statusFileName(int stressMode) {
   switch (stressMode) {
     case 1: return "FailureStatus_pipes.txt";

@@ -7,22 +7,16 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fake_toolkit_control.h"
 #include "interface/platform.h"
+#include "velmo_test_support.h"
 
 namespace velmo_test {
 
-inline std::string readWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path);  // text mode: CR LF on Windows reads as "\n"
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+inline std::string readWholeFile(const std::filesystem::path& path) { return readFile(path.string()); }
 
 inline int countLines(const std::filesystem::path& path) {
   const std::string text = readWholeFile(path);
