@@ -32,8 +32,9 @@ bash scripts/check_pe_exports.sh "$build/bin/epanet2.dll" toolkit/api/exports.tx
 export WINEPREFIX="$build_abs/wine-prefix" WINEARCH=win32 WINEDEBUG=-all
 # Wine's helper processes outlive the program that starts them; started here
 # with their output on /dev/null, they hold no pipe of ctest or of the caller.
+# (No Mono or Gecko: the tests need neither, and their installers would ask.)
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wineboot -i </dev/null >/dev/null 2>&1
+  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i </dev/null >/dev/null 2>&1
 fi
 wineserver -p </dev/null >/dev/null 2>&1 &
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
