@@ -91,7 +91,7 @@ int openHydraulics(Project& project) {
 
 int initHydraulics(Project& project, int initFlag) {
   HydraulicState& st = project.hydraulics;
-  if (!st.workspace) return fail(project, 103);
+  if (!st.workspace) return 103;  // precondition: not written to the report
   Context c = contextOf(project);
   const Network& net = project.network;
   st.saveResults = (initFlag % 10) == 1;
@@ -136,7 +136,7 @@ int initHydraulics(Project& project, int initFlag) {
 int runHydraulics(Project& project, long* timeSec) {
   HydraulicState& st = project.hydraulics;
   if (timeSec) *timeSec = st.time;
-  if (!st.workspace) return fail(project, 103);
+  if (!st.workspace) return 103;  // precondition: not written to the report
   Context c = contextOf(project);
   hydraulics::updateDemands(c);
   hydraulics::applyTimeControls(c);
@@ -163,7 +163,7 @@ int runHydraulics(Project& project, long* timeSec) {
 int nextHydraulics(Project& project, long* stepSec) {
   HydraulicState& st = project.hydraulics;
   if (stepSec) *stepSec = 0;
-  if (!st.workspace) return fail(project, 103);
+  if (!st.workspace) return 103;  // precondition: not written to the report
   Context c = contextOf(project);
   auto& ws = c.ws;
   if (ws.halted) st.time = ws.duration;
