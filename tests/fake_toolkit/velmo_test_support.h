@@ -32,6 +32,12 @@ class MessageCapture {
   MessageCapture& operator=(const MessageCapture&) = delete;
 
   const std::vector<Message>& messages() const { return messages_; }
+  // The texts alone, in the order shown.
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (const Message& m : messages_) out.push_back(m.text);
+    return out;
+  }
   void clear() { messages_.clear(); }
 
  private:

@@ -32,7 +32,7 @@ TEST_P(MaxMagForms, ReadWithTheIntegerConversion) {
   MessageCapture capture;
   InventoryCounts counts;
   ASSERT_TRUE(readInventoryCounts(folder.string().c_str(), counts));
-  EXPECT_TRUE(capture.messages.empty());
+  EXPECT_TRUE(capture.messages().empty());
   EXPECT_EQ(counts.pipeCount, 10);
   EXPECT_EQ(counts.pumpCount, 2);
   EXPECT_EQ(counts.nodeCount, 12);
@@ -54,7 +54,7 @@ TEST(InventoryRecord, FailedReadKeepsTheLastCompleteRecord) {
   EXPECT_FALSE(readInventoryCounts(folder.string().c_str(), counts));
   // Only the missing file is reported: the later three are not opened.
   ASSERT_EQ(capture.texts(), std::vector<std::string>{"Error opening NumPumps.txt"});
-  EXPECT_EQ(capture.messages[0].caption, "Error");
+  EXPECT_EQ(capture.messages()[0].caption, "Error");
   EXPECT_EQ(counts.pipeCount, 0);
   EXPECT_EQ(counts.maxMag, 0);
 
@@ -63,7 +63,7 @@ TEST(InventoryRecord, FailedReadKeepsTheLastCompleteRecord) {
   EXPECT_EQ(lastInventoryCounts().maxMag, 4);
 
   // An unparsable or negative count is reported and leaves the record as it was.
-  capture.messages.clear();
+  capture.clear();
   writeText(folder / "NumNodes.txt", "many\n");
   writeText(folder / "MaxMag.txt", "7\n");
   EXPECT_FALSE(readInventoryCounts(folder.string().c_str(), counts));
@@ -110,7 +110,7 @@ TEST(Columns, ParseEachLineWithItsConversion) {
     ASSERT_TRUE(readStressMagColumn(folder.string().c_str(), 2, column, ints));
     EXPECT_EQ(ints, (std::vector<int>{column == 1 ? 2 : 0, column})) << "column " << column;
   }
-  EXPECT_TRUE(capture.messages.empty());
+  EXPECT_TRUE(capture.messages().empty());
 }
 
 TEST(StatusMatrix, RowsOfSingleDigitStatuses) {
@@ -124,7 +124,7 @@ TEST(StatusMatrix, RowsOfSingleDigitStatuses) {
   // No elements: every row is a line end alone.
   ASSERT_TRUE(readStatusMatrix(folder.string().c_str(), "FailureStatus_pumps.txt", 2, 0, rows));
   EXPECT_EQ(rows, (std::vector<std::vector<int>>{{}, {}}));
-  EXPECT_TRUE(capture.messages.empty());
+  EXPECT_TRUE(capture.messages().empty());
 }
 
 // Every reader detects a short file, a line that does not parse and a line
@@ -168,7 +168,7 @@ TEST_P(ReadErrors, ReportedOnceWithFileAndLine) {
   MessageCapture capture;
   EXPECT_FALSE(runReader(folder.string().c_str(), c));
   ASSERT_EQ(capture.texts(), std::vector<std::string>{c.message});
-  EXPECT_EQ(capture.messages[0].caption, "Error");
+  EXPECT_EQ(capture.messages()[0].caption, "Error");
 }
 
 const std::string kLongLine = std::string(99, '1') + "\n";

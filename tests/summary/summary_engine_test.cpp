@@ -28,7 +28,7 @@ class SummaryOnEngine : public ::testing::Test {
     velmo::setToolkitPathOverride(nullptr);
   }
   void expectNoMessages() {
-    for (const velmo::testing::Message& m : capture.messages) ADD_FAILURE() << m.caption << ": " << m.text;
+    for (const velmo::testing::Message& m : capture.messages()) ADD_FAILURE() << m.caption << ": " << m.text;
   }
   int pipes(const std::filesystem::path& folder) { return std::stoi(readLines(folder / "NumPipes.txt").at(0)); }
 

@@ -1,5 +1,5 @@
 // Test support for the summary: copies of the hand-written result folders
-// in a scratch folder, and capture of the messages shown.
+// in a scratch folder; messages are captured with the shared MessageCapture.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,34 +12,12 @@
 #include <vector>
 
 #include "interface/platform.h"
+#include "velmo_test_support.h"
 
 namespace velmo::testing {
 
-struct Message {
-  std::string caption;
-  std::string text;
-};
-
-// Captures every message shown while it lives.
-class MessageCapture {
- public:
-  MessageCapture() { setMessageSink(&MessageCapture::receive, this); }
-  ~MessageCapture() { setMessageSink(nullptr, nullptr); }
-  MessageCapture(const MessageCapture&) = delete;
-  MessageCapture& operator=(const MessageCapture&) = delete;
-
-  std::vector<std::string> texts() const {
-    std::vector<std::string> out;
-    for (const Message& m : messages) out.push_back(m.text);
-    return out;
-  }
-  std::vector<Message> messages;
-
- private:
-  static void receive(void* context, const char* caption, const char* text) {
-    static_cast<MessageCapture*>(context)->messages.push_back({caption, text});
-  }
-};
+using velmo_test::Message;
+using velmo_test::MessageCapture;
 
 inline std::filesystem::path fixturePath(const std::string& name) {
   return std::filesystem::path(VELMO_FIXTURES_DIR) / "summary" / name;
