@@ -47,6 +47,16 @@ class MessageCapture {
   std::vector<Message> messages_;
 };
 
+// The toolkit library file `path` behind "epanet2.dll" while it lives (our
+// engine in the engine tests).
+class ToolkitPathScope {
+ public:
+  explicit ToolkitPathScope(const std::string& path) { velmo::setToolkitPathOverride(path.c_str()); }
+  ~ToolkitPathScope() { velmo::setToolkitPathOverride(nullptr); }
+  ToolkitPathScope(const ToolkitPathScope&) = delete;
+  ToolkitPathScope& operator=(const ToolkitPathScope&) = delete;
+};
+
 // A fresh fake toolkit behind "epanet2.dll" while it lives (path: a fake
 // library file, FAKE_TOOLKIT_PATH by default).
 class FakeToolkitScope {

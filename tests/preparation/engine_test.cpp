@@ -19,14 +19,13 @@ const std::string kFixtures = VELMO_FIXTURES_DIR "/preparation/";
 class OnEngine : public testing::Test {
  protected:
   void SetUp() override {
-    velmo::setToolkitPathOverride(VELMO_ENGINE_PATH);
     folder = velmo_test::makeTempFolder();
     ASSERT_FALSE(folder.empty());
   }
-  void TearDown() override { velmo::setToolkitPathOverride(nullptr); }
   std::string report() const { return folder + "/report.txt"; }
   std::string file(const char* name) const { return velmo_test::readFile(folder + "/" + name); }
 
+  velmo_test::ToolkitPathScope engine{VELMO_ENGINE_PATH};
   MessageCapture capture;
   std::string folder;
 };

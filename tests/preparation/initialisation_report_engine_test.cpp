@@ -17,17 +17,16 @@ const std::string kTenPipes = VELMO_FIXTURES_DIR "/initialisation/ten_pipes.inp"
 class InitialiseOnEngine : public testing::Test {
  protected:
   void SetUp() override {
-    velmo::setToolkitPathOverride(VELMO_ENGINE_PATH);
     folder = velmo_test::makeTempFolder();
     ASSERT_FALSE(folder.empty());
   }
-  void TearDown() override { velmo::setToolkitPathOverride(nullptr); }
   int run(int writeInventory, int stressMode, int maxMag) {
     const std::string report = folder + "/report.txt";
     return Velmo_Initialise(writeInventory, stressMode, 3, kTenPipes.c_str(), folder.c_str(), report.c_str(), 6, 5,
                             20.0f, maxMag, 100, 100);
   }
 
+  velmo_test::ToolkitPathScope engine{VELMO_ENGINE_PATH};
   MessageCapture capture;
   std::string folder;
 };

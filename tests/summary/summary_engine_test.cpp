@@ -18,14 +18,12 @@ using velmo::testing::scratchFolder;
 class SummaryOnEngine : public ::testing::Test {
  protected:
   void SetUp() override {
-    velmo::setToolkitPathOverride(VELMO_ENGINE_LIBRARY);
     progress = std::tmpfile();
     velmo::setProgressRedirect(progress);
   }
   void TearDown() override {
     velmo::setProgressRedirect(nullptr);
     if (progress) std::fclose(progress);
-    velmo::setToolkitPathOverride(nullptr);
   }
   void expectNoMessages() {
     for (const velmo::testing::Message& m : capture.messages()) ADD_FAILURE() << m.caption << ": " << m.text;
@@ -33,6 +31,7 @@ class SummaryOnEngine : public ::testing::Test {
   int pipes(const std::filesystem::path& folder) { return std::stoi(readLines(folder / "NumPipes.txt").at(0)); }
 
   const std::string network = std::string(VELMO_NETWORKS_DIR) + "/Net3.inp";
+  velmo_test::ToolkitPathScope engine{VELMO_ENGINE_LIBRARY};
   std::FILE* progress = nullptr;
   MessageCapture capture;
 };
