@@ -111,7 +111,7 @@ bool runProbe(const ToolkitBinding& tk, const ScenarioInputs& in, const int* fla
     if (trace.failurePeriod < 0 &&
         isFailureStart(in.systemFailStart, trace.stepTimes.data(), k))
       trace.failurePeriod = k;
-    if (in.stressMode != 4) applyModeStress(in, flags, trace.stepTimes.data(), k);
+    applyModeStress(in, flags, trace.stepTimes.data(), k);
   });
   tk.ENcloseH();
   tk.ENclose();
