@@ -68,10 +68,6 @@ const std::string& ownFolder() {
   return folder;
 }
 
-}  // namespace
-
-namespace {
-
 LibraryHandle openLibrary(const char* fileName) {
   const char* override = toolkitPathOverride();
   if (override && isToolkitFileName(fileName)) return dlopen(override, RTLD_NOW | RTLD_LOCAL);

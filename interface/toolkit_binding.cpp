@@ -89,7 +89,8 @@ BindResult bindToolkit(ToolkitBinding& binding, ToolkitSet set, bool showMessage
   for (int i = 0; i < count; ++i) {
     void* symbol = findSymbol(binding.library, points[i].name);
     if (!symbol) {
-      // Released before the message, as the published order has it.
+      // A partly bound library is not kept: it is released before the
+      // message is shown.
       freeLibrary(binding.library);
       binding = ToolkitBinding{};
       if (showMessages) showFormatted(kBindMessageSize, kCaptionError, "GetProcAddress for %s failed", points[i].name);
