@@ -99,7 +99,6 @@ void readNodeValues(const ToolkitBinding& tk, int code, float* row, int nodeCoun
 // period, and the period at which the failure starts.
 bool runProbe(const ToolkitBinding& tk, const ScenarioInputs& in, const int* flags,
               ScenarioTrace& trace) {
-  std::fill(trace.keepDemand.begin(), trace.keepDemand.end(), 1);
   if (!openHydraulicRun(tk, in.networkFile, in.reportFile, in.simDuration, 0,
                         in.messageBufferSize, kScenarioTexts))
     return false;
