@@ -20,8 +20,8 @@ int writeValueFile(const char* folder, const char* name, const char* format, Val
   return written && closed == 0 ? 0 : -1;
 }
 
+// Remembers the first file that could not be written.
 struct Recorder {
-  const char* folder;
   const char* firstFailed = nullptr;
   void note(const char* name, int result) {
     if (result != 0 && !firstFailed) firstFailed = name;
@@ -39,7 +39,7 @@ int writeSeedFile(const char* resultsFolder, int seed) {
 }
 
 int saveRunParameters(const char* resultsFolder, const RunParameters& p) {
-  Recorder r{resultsFolder};
+  Recorder r;
   const char* nameWDS = p.nameWDS ? p.nameWDS : "";
   const char* nameRun = p.nameRun ? p.nameRun : "";
   // The reals are widened to double for printf, so each prints as its exact
