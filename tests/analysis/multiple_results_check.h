@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "per_run_files.h"
+
 namespace velmo_test {
 
 inline std::vector<std::string> readLines(const std::string& path) {
@@ -57,16 +59,9 @@ inline MultipleResults checkMultipleResults(const std::string& folder, int stres
   MultipleResults r;
   auto path = [&](const char* name) { return folder + "/" + name; };
 
-  const char* perRun[] = {"StressMags.txt",        "FailureDur_pressure.txt",
-                          "FailureDur_quality.txt", "TotalDemand.txt",
-                          "PFailPeriodDemand.txt",  "QFailPeriodDemand.txt",
-                          "AffectedVolP.txt",       "AffectedVolS.txt",
-                          "AffectedVolQ.txt",       "EndTime.txt",
-                          "FailedSims.txt",         "AffectedFracP.txt",
-                          "AffectedFracS.txt",      "AffectedFracQ.txt"};
   const std::vector<std::string> mags = readLines(path("StressMags.txt"));
   r.runCount = static_cast<int>(mags.size());
-  for (const char* name : perRun)
+  for (const char* name : kPerRunFiles)
     EXPECT_EQ(readLines(path(name)).size(), mags.size()) << name;
 
   for (const std::string& line : mags) {

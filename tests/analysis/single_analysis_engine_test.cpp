@@ -15,17 +15,12 @@
 
 #include "interface/platform.h"
 #include "interface/velmocode.h"
+#include "per_run_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const kPerRunFiles[] = {
-    "StressMags.txt",    "FailureDur_pressure.txt", "FailureDur_quality.txt",
-    "TotalDemand.txt",   "PFailPeriodDemand.txt",   "QFailPeriodDemand.txt",
-    "AffectedVolP.txt",  "AffectedVolS.txt",        "AffectedVolQ.txt",
-    "EndTime.txt",       "FailedSims.txt",          "AffectedFracP.txt",
-    "AffectedFracS.txt", "AffectedFracQ.txt"};
+using velmo_test::kPerRunFiles;
 
 std::string readWhole(const fs::path& path) {
   std::ifstream in(path);  // text mode: CR LF on Windows reads as "\n"

@@ -10,23 +10,17 @@
 #include "analysis/result_file_set.h"
 #include "interface/platform.h"
 #include "interface/velmocode.h"
+#include "per_run_files.h"
 #include "tests/stress/fake_fixture.h"
 
 namespace {
 
 using velmo_test::countLines;
 using velmo_test::FakeToolkitTest;
+using velmo_test::kPerRunFiles;
 using velmo_test::readWholeFile;
 
 constexpr int kHours = 6;
-
-// The per-run files: every one gets a line per simulation.
-const char* const kPerRunFiles[] = {
-    "StressMags.txt",    "FailureDur_pressure.txt", "FailureDur_quality.txt",
-    "TotalDemand.txt",   "PFailPeriodDemand.txt",   "QFailPeriodDemand.txt",
-    "AffectedVolP.txt",  "AffectedVolS.txt",        "AffectedVolQ.txt",
-    "EndTime.txt",       "FailedSims.txt",          "AffectedFracP.txt",
-    "AffectedFracS.txt", "AffectedFracQ.txt"};
 
 class SingleAnalysis : public FakeToolkitTest {
  protected:
