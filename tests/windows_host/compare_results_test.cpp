@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 
 namespace velmo_compare {
@@ -44,6 +46,13 @@ TEST(Texts, LineEndsAsideLineCountsAndExactFiles) {
 
 void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
+// A scratch folder of this process (several builds may test at once).
+fs::path scratch(const std::string& name) {
+  const fs::path root = fs::temp_directory_path() / (name + "_" + std::to_string(getpid()));
+  fs::remove_all(root);
+  return root;
+}
+
 // A multiple run of two pipes: baseline, magnitude 1 (runs 1 and 2), one
 // run of magnitude 2. `volumes` are the AffectedVolP lines, `carried` the
 // carried rows of magnitude 1.
@@ -60,8 +69,7 @@ void writeRun(const fs::path& folder, const std::string& volumes, const std::str
 }
 
 TEST(Folders, SwappedNearTieIsReportedNotFailed) {
-  const fs::path root = fs::temp_directory_path() / "velmo_compare_test_tie";
-  fs::remove_all(root);
+  const fs::path root = scratch("velmo_compare_test_tie");
   // Runs 1 and 2 nearly tie on the failure magnitude and swap order: the
   // other build carries the other pipe as the largest.
   writeRun(root / "a", "0.0000\n100.0000\n100.0050\n300.0000\n", "1\t0\t\n0\t1\t\n", "1\n2\n");
@@ -87,8 +95,7 @@ TEST(Folders, SwappedNearTieIsReportedNotFailed) {
 }
 
 TEST(Folders, MissingFileFails) {
-  const fs::path root = fs::temp_directory_path() / "velmo_compare_test_missing";
-  fs::remove_all(root);
+  const fs::path root = scratch("velmo_compare_test_missing");
   fs::create_directories(root / "a");
   fs::create_directories(root / "b");
   write(root / "a" / "FailedSims.txt", "0\n");
