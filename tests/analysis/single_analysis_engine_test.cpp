@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,18 +15,15 @@
 #include "interface/platform.h"
 #include "interface/velmocode.h"
 #include "per_run_files.h"
+#include "toolkit_test.h"
+#include "velmo_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using velmo_test::kPerRunFiles;
 
-std::string readWhole(const fs::path& path) {
-  std::ifstream in(path);  // text mode: CR LF on Windows reads as "\n"
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string readWhole(const fs::path& path) { return velmo_test::readFile(path.string()); }
 
 std::vector<std::string> lines(const fs::path& path) {
   std::vector<std::string> out;
@@ -42,31 +38,9 @@ std::vector<double> numbers(const fs::path& path) {
   return out;
 }
 
-class EngineAnalysis : public ::testing::Test {
+class EngineAnalysis : public velmo_test::ToolkitTest {
  protected:
-  void SetUp() override {
-    velmo::setToolkitPathOverride(VELMO_ENGINE_LIBRARY);
-    velmo::setMessageSink(
-        [](void* context, const char* caption, const char* text) {
-          static_cast<EngineAnalysis*>(context)->messages_.push_back(std::string(caption) +
-                                                                     ": " + text);
-        },
-        this);
-    progress_ = std::tmpfile();
-    velmo::setProgressRedirect(progress_);
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    folder_ = fs::temp_directory_path() / ("velmo_engine_" + name);
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    velmo::setProgressRedirect(nullptr);
-    std::fclose(progress_);
-    velmo::setMessageSink(nullptr, nullptr);
-    velmo::setToolkitPathOverride(nullptr);
-    fs::remove_all(folder_);
-  }
+  EngineAnalysis() : ToolkitTest(VELMO_ENGINE_LIBRARY) {}
 
   void run(const std::string& network, int stressMode, int hours, float limPressure,
            int failStart, int failDur, float limContam, float demIncrease, int contamRate) {
@@ -118,10 +92,6 @@ class EngineAnalysis : public ::testing::Test {
   std::string fixture(const char* name) const {
     return std::string(VELMO_ANALYSIS_FIXTURES) + "/" + name;
   }
-
-  std::vector<std::string> messages_;
-  std::FILE* progress_ = nullptr;
-  fs::path folder_;
 };
 
 // Three pipes in a loop (the check-valve pipe is no pipe): closing P1 or P3
