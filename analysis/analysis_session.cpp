@@ -108,13 +108,14 @@ std::vector<int>& stressFlags(AnalysisSession& session) {
 }
 
 namespace {
+
 int countOnes(const std::vector<int>& flags) {
   int ones = 0;
   for (int f : flags) ones += f == 1 ? 1 : 0;
   return ones;
 }
-}  // namespace
 
+// The ones in each of the four failure-flag vectors.
 StressCounts countStress(const AnalysisSession& session) {
   StressCounts counts;
   counts.pipes = countOnes(session.pipeFlags);
@@ -124,6 +125,7 @@ StressCounts countStress(const AnalysisSession& session) {
   return counts;
 }
 
+// The stress mode's column of the counts.
 int stressModeCount(const StressCounts& counts, int stressMode) {
   switch (stressMode) {
     case 1: return counts.pipes;
@@ -133,6 +135,8 @@ int stressModeCount(const StressCounts& counts, int stressMode) {
   }
 }
 
+// "%i pipes failed, combination no. %i of %i \n" and its kin, with
+// (magnitude, combination + 1, combinationCount).
 void printCombinationLine(int stressMode, int magnitude, int combination,
                           int combinationCount) {
   const char* format = "%i nodes contaminated, combination no. %i of %i \n";
@@ -142,6 +146,8 @@ void printCombinationLine(int stressMode, int magnitude, int combination,
   std::fprintf(progressStream(), format, magnitude, combination + 1, combinationCount);
 }
 
+// Prints the two check lines when the stress mode's count differs from the
+// magnitude; false when that must stop the analysis (stress mode 4).
 bool checkStressMagnitude(int stressMode, int magnitude, int combination,
                           int combinationCount, int count) {
   if (count == magnitude) return true;
@@ -151,6 +157,17 @@ bool checkStressMagnitude(int stressMode, int magnitude, int combination,
   std::fprintf(out, "Stress magnitude should be %i, actual magnitude is %i\n", magnitude,
                count);
   return stressMode != 4;
+}
+
+}  // namespace
+
+bool announceCombination(const AnalysisSession& session, int magnitude, int combination,
+                         int combinationCount, StressCounts& counts) {
+  const int stressMode = session.step.inputs.stressMode;
+  counts = countStress(session);
+  printCombinationLine(stressMode, magnitude, combination, combinationCount);
+  return checkStressMagnitude(stressMode, magnitude, combination, combinationCount,
+                              stressModeCount(counts, stressMode));
 }
 
 }  // namespace velmo

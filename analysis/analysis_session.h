@@ -71,20 +71,10 @@ void endAnalysis(AnalysisSession& session);
 // The failure-flag vector of the session's stress mode.
 std::vector<int>& stressFlags(AnalysisSession& session);
 
-// The ones in each of the four failure-flag vectors.
-StressCounts countStress(const AnalysisSession& session);
-
-// The stress mode's column of the counts.
-int stressModeCount(const StressCounts& counts, int stressMode);
-
-// "%i pipes failed, combination no. %i of %i \n" and its kin, with
-// (magnitude, combination + 1, combinationCount).
-void printCombinationLine(int stressMode, int magnitude, int combination,
-                          int combinationCount);
-
-// Prints the two check lines when the stress mode's count differs from the
-// magnitude; returns false when that must stop the analysis (stress mode 4).
-bool checkStressMagnitude(int stressMode, int magnitude, int combination,
-                          int combinationCount, int count);
+// What both drivers do once a combination's failure flags are built: count
+// the stressed elements into `counts`, print the progress line and check the
+// magnitude. False when the check stops the analysis.
+bool announceCombination(const AnalysisSession& session, int magnitude, int combination,
+                         int combinationCount, StressCounts& counts);
 
 }  // namespace velmo

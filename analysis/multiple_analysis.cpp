@@ -36,11 +36,8 @@ bool runMagnitudes(AnalysisSession& session, CombinationSelector& selector,
     if (magnitude >= 2) checkCarried(selector, magnitude);
     for (int c = 0; c < combinations; ++c) {
       buildCombination(selector, magnitude, c, flags.data());
-      const StressCounts counts = countStress(session);
-      printCombinationLine(stressMode, magnitude, c, combinations);
-      if (!checkStressMagnitude(stressMode, magnitude, c, combinations,
-                                stressModeCount(counts, stressMode)))
-        return false;
+      StressCounts counts;
+      if (!announceCombination(session, magnitude, c, combinations, counts)) return false;
       // From magnitude 2 on only the carried-forward combinations are saved,
       // by closeMagnitude.
       if (magnitude <= 1)

@@ -22,11 +22,8 @@ bool runMagnitudes(AnalysisSession& session) {
     for (int c = 0; c < combinations; ++c) {
       std::fill(flags.begin(), flags.end(), 0);
       if (magnitude == 1) flags[static_cast<std::size_t>(c)] = 1;
-      const StressCounts counts = countStress(session);
-      printCombinationLine(stressMode, magnitude, c, combinations);
-      if (!checkStressMagnitude(stressMode, magnitude, c, combinations,
-                                stressModeCount(counts, stressMode)))
-        return false;
+      StressCounts counts;
+      if (!announceCombination(session, magnitude, c, combinations, counts)) return false;
       saveStatusRow(session.files, stressMode, flags.data(), static_cast<int>(flags.size()),
                     runNumber);
       if (!runScenarioStep(session.step, flags.data(), counts, session.trace, session.files,
