@@ -161,6 +161,10 @@ bool checkStressMagnitude(int stressMode, int magnitude, int combination,
 
 }  // namespace
 
+void printMagnitudeStart(int magnitude) {
+  std::fprintf(progressStream(), "\nStarting analysis of stress magnitude %i\n\n", magnitude);
+}
+
 bool announceCombination(const AnalysisSession& session, int magnitude, int combination,
                          int combinationCount, StressCounts& counts) {
   const int stressMode = session.step.inputs.stressMode;

@@ -71,6 +71,9 @@ void endAnalysis(AnalysisSession& session);
 // The failure-flag vector of the session's stress mode.
 std::vector<int>& stressFlags(AnalysisSession& session);
 
+// The progress line that opens a stress magnitude.
+void printMagnitudeStart(int magnitude);
+
 // What both drivers do once a combination's failure flags are built: count
 // the stressed elements into `counts`, print the progress line and check the
 // magnitude. False when the check stops the analysis.

@@ -1,7 +1,6 @@
 // The multiple-failure analysis driver (see multiple_analysis.h).
 #include "analysis/multiple_analysis.h"
 
-#include <cstdio>
 
 #include "analysis/combination_selector.h"
 #include "analysis/random_generator.h"
@@ -30,8 +29,7 @@ bool runMagnitudes(AnalysisSession& session, CombinationSelector& selector,
   int runNumber = 0;  // runs on over all magnitudes: the line of the run
   FailureMetrics metrics{};
   for (int magnitude = 0; magnitude <= maxMagnitude; ++magnitude) {
-    std::fprintf(progressStream(), "\nStarting analysis of stress magnitude %i\n\n",
-                 magnitude);
+    printMagnitudeStart(magnitude);
     const int combinations = countCombinations(selector, magnitude);
     if (magnitude >= 2) checkCarried(selector, magnitude);
     for (int c = 0; c < combinations; ++c) {

@@ -2,7 +2,6 @@
 #include "analysis/single_analysis.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "analysis/scenario_step.h"
 
@@ -16,8 +15,7 @@ bool runMagnitudes(AnalysisSession& session) {
   int runNumber = 0;
   FailureMetrics metrics{};
   for (int magnitude = 0; magnitude <= 1; ++magnitude) {
-    std::fprintf(progressStream(), "\nStarting analysis of stress magnitude %i\n\n",
-                 magnitude);
+    printMagnitudeStart(magnitude);
     const int combinations = magnitude == 0 ? 1 : session.elementCount;
     for (int c = 0; c < combinations; ++c) {
       std::fill(flags.begin(), flags.end(), 0);
