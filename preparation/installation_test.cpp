@@ -23,8 +23,9 @@ int simulate(const ToolkitBinding& tk, const char* networkFile, const char* repo
   // Every failure after the open closes the network again, ENopenQ and
   // ENinitQ included, so that no network is left open in the toolkit.
   auto closeAfter = [&](const char* format, int failed) {
+    const int result = failCall(format, failed);  // the message first, then the close
     tk.ENclose();
-    return failCall(format, failed);
+    return result;
   };
   int count = 0;
   if ((code = tk.ENgetcount(kNodeCount, &count)) > 0) return closeAfter("Error %d in ENgetcount.", code);
