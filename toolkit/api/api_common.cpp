@@ -10,6 +10,30 @@ Project& defaultProject() {
   return project;
 }
 
+namespace {
+struct FactorCache {
+  bool filled = false;
+  FlowUnits flowUnits = FlowUnits::Gpm;
+  PressureUnits pressureUnits = PressureUnits::Psi;
+  double specificGravity = 0.0;
+  UnitFactors factors;
+};
+}  // namespace
+
+const UnitFactors& factors(const Project& p) {
+  static FactorCache cache;
+  const Options& o = p.network.options;
+  if (!cache.filled || cache.flowUnits != o.flowUnits || cache.pressureUnits != o.pressureUnits ||
+      cache.specificGravity != o.specificGravity) {
+    cache.factors = unitFactors(o);
+    cache.flowUnits = o.flowUnits;
+    cache.pressureUnits = o.pressureUnits;
+    cache.specificGravity = o.specificGravity;
+    cache.filled = true;
+  }
+  return cache.factors;
+}
+
 bool validNewId(const char* id) {
   if (!id) return false;
   size_t n = std::strlen(id);
@@ -20,7 +44,7 @@ bool validNewId(const char* id) {
 }
 
 double settingToUser(const Project& p, int link, double internal) {
-  const UnitFactors f = factors(p);
+  const UnitFactors& f = factors(p);
   switch (p.network.links[link].type) {
     case LinkType::Prv:
     case LinkType::Psv:
@@ -34,7 +58,7 @@ double settingToUser(const Project& p, int link, double internal) {
 }
 
 double settingFromUser(const Project& p, int link, double user) {
-  const UnitFactors f = factors(p);
+  const UnitFactors& f = factors(p);
   switch (p.network.links[link].type) {
     case LinkType::Prv:
     case LinkType::Psv:

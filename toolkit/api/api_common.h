@@ -15,7 +15,11 @@ namespace engine {
 
 inline Project& api() { return defaultProject(); }
 
-inline UnitFactors factors(const Project& p) { return unitFactors(p.network.options); }
+// The unit factors of the project's options. Values are read and set one
+// node or link at a time, many times per period, so the factors are kept
+// and recomputed only when a unit option (flow or pressure units, specific
+// gravity) differs from the ones they were made for.
+const UnitFactors& factors(const Project& p);
 
 inline int nodeCount(const Project& p) { return static_cast<int>(p.network.nodes.size()); }
 inline int linkCount(const Project& p) { return static_cast<int>(p.network.links.size()); }

@@ -84,7 +84,7 @@ double correlatedWallCoeff(const Network& net, const Link& l) {
 double linkValue(const Project& p, int i, int property, int& error) {
   const Network& net = p.network;
   const Link& l = net.links[i];
-  const UnitFactors f = factors(p);
+  const UnitFactors& f = factors(p);
   const HydraulicState& h = p.hydraulics;
   const bool isPipe = l.type == LinkType::Pipe || l.type == LinkType::CvPipe;
   const Pump* pump = l.pump >= 0 ? &net.pumps[l.pump] : nullptr;
@@ -168,7 +168,7 @@ double linkValue(const Project& p, int i, int property, int& error) {
 int setLinkValue(Project& p, int i, int property, double v) {
   Network& net = p.network;
   Link& l = net.links[i];
-  const UnitFactors f = factors(p);
+  const UnitFactors& f = factors(p);
   const bool isPipe = l.type == LinkType::Pipe || l.type == LinkType::CvPipe;
   Pump* pump = l.pump >= 0 ? &net.pumps[l.pump] : nullptr;
   const int patterns = static_cast<int>(net.patterns.size());

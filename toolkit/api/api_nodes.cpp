@@ -15,7 +15,7 @@ constexpr double kPi = 3.14159265358979323846;
 double nodeValue(const Project& p, int i, int property, int& error) {
   const Network& net = p.network;
   const Node& node = net.nodes[i];
-  const UnitFactors f = factors(p);
+  const UnitFactors& f = factors(p);
   const HydraulicState& h = p.hydraulics;
   const Tank* tank = node.tank >= 0 ? &net.tanks[node.tank] : nullptr;
   const bool isTank = tank && !tank->isReservoir;
@@ -99,7 +99,7 @@ void refreshTankVolumes(Network& net, int tankIndex) {
 int setNodeValue(Project& p, int i, int property, double v) {
   Network& net = p.network;
   Node& node = net.nodes[i];
-  const UnitFactors f = factors(p);
+  const UnitFactors& f = factors(p);
   Tank* tank = node.tank >= 0 ? &net.tanks[node.tank] : nullptr;
   const bool isTank = tank && !tank->isReservoir;
   const int patterns = static_cast<int>(net.patterns.size());
