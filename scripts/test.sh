@@ -26,9 +26,6 @@ stage() {  # name, command...
 }
 
 stage "linux build" bash -c "cmake -S . -B '$build' -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build '$build' -j '$jobs'"
-stage "linux tests" ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE known_difference
-stage "fuzz (60 s)" bash scripts/fuzz.sh "${VELMO_FUZZ_SECONDS:-60}"
-stage "windows" bash scripts/windows.sh "$build"
 
 # Engine cases still outside the reference tolerances
 # (tests/reference/known_differences.txt): run and shown, not gating.
@@ -38,6 +35,11 @@ if ctest --test-dir "$build" --output-on-failure -j "$jobs" -L known_difference;
 else
   echo "==== known engine differences remain (see above and tests/reference/known_differences.txt)"
 fi
+echo
+
+stage "linux tests" ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE known_difference
+stage "fuzz (60 s)" bash scripts/fuzz.sh "${VELMO_FUZZ_SECONDS:-60}"
+stage "windows" bash scripts/windows.sh "$build"
 
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "failed stages: ${failed[*]}"
