@@ -42,7 +42,8 @@ void convertTanks(Network& net, const UnitFactors& f) {
     Tank& t = net.tanks[i];
     Node& node = net.nodes[t.node];
     if (t.isReservoir) {
-      t.initialHeadFt = node.elevationFt;  // elevation already converted
+      // Elevation already converted; a zero-diameter tank keeps its level.
+      t.initialHeadFt = node.elevationFt + (t.zeroDiameterTank ? t.initialHeadFt / f.length : 0.0);
       t.minHeadFt = t.maxHeadFt = t.initialHeadFt;
       continue;
     }

@@ -83,6 +83,13 @@ int parseTank(Parser& p) {
   t.minVolumeFt3 = v[5];
   t.volumeCurve = curve;
   t.canOverflow = overflow;
+  if (t.diameterFt == 0.0) {
+    // EPANET runs a tank of zero diameter as a fixed-head reservoir at its
+    // initial water level (volume curve or not).
+    node.type = NodeType::Reservoir;
+    t.isReservoir = true;
+    t.zeroDiameterTank = true;
+  }
   return 0;
 }
 

@@ -71,6 +71,7 @@ struct Tank {
   int volumeCurve = 0;         // 1-based curve index, 0 = cylindrical
   int headPattern = 0;         // reservoirs: head pattern
   bool canOverflow = false;
+  bool zeroDiameterTank = false;  // a [TANKS] entry of diameter 0, run as a reservoir
   MixModel mixModel = MixModel::Mixed;
   double mixFraction = 1.0;    // 2COMP mixing zone fraction of total volume
   double bulkCoeff = 0.0;      // per day as given; solver converts
