@@ -10,28 +10,18 @@ Project& defaultProject() {
   return project;
 }
 
-namespace {
-struct FactorCache {
-  bool filled = false;
-  FlowUnits flowUnits = FlowUnits::Gpm;
-  PressureUnits pressureUnits = PressureUnits::Psi;
-  double specificGravity = 0.0;
-  UnitFactors factors;
-};
-}  // namespace
+// Constant-initialised (every member has a constant initialiser), so it is
+// empty before any code of the library runs.
+UnitFactorCache unitFactorCache;
 
-const UnitFactors& factors(const Project& p) {
-  static FactorCache cache;
-  const Options& o = p.network.options;
-  if (!cache.filled || cache.flowUnits != o.flowUnits || cache.pressureUnits != o.pressureUnits ||
-      cache.specificGravity != o.specificGravity) {
-    cache.factors = unitFactors(o);
-    cache.flowUnits = o.flowUnits;
-    cache.pressureUnits = o.pressureUnits;
-    cache.specificGravity = o.specificGravity;
-    cache.filled = true;
-  }
-  return cache.factors;
+const UnitFactors& refreshUnitFactors(const Options& o) {
+  UnitFactorCache& c = unitFactorCache;
+  c.factors = unitFactors(o);
+  c.flowUnits = o.flowUnits;
+  c.pressureUnits = o.pressureUnits;
+  c.specificGravity = o.specificGravity;
+  c.filled = true;
+  return c.factors;
 }
 
 bool validNewId(const char* id) {

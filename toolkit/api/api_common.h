@@ -18,8 +18,25 @@ inline Project& api() { return defaultProject(); }
 // The unit factors of the project's options. Values are read and set one
 // node or link at a time, many times per period, so the factors are kept
 // and recomputed only when a unit option (flow or pressure units, specific
-// gravity) differs from the ones they were made for.
-const UnitFactors& factors(const Project& p);
+// gravity) differs from the ones they were made for; the check is inline.
+struct UnitFactorCache {
+  bool filled = false;
+  FlowUnits flowUnits = FlowUnits::Gpm;
+  PressureUnits pressureUnits = PressureUnits::Psi;
+  double specificGravity = 0.0;
+  UnitFactors factors;
+};
+extern UnitFactorCache unitFactorCache;
+const UnitFactors& refreshUnitFactors(const Options& o);
+
+inline const UnitFactors& factors(const Project& p) {
+  const Options& o = p.network.options;
+  const UnitFactorCache& c = unitFactorCache;
+  if (c.filled && c.flowUnits == o.flowUnits && c.pressureUnits == o.pressureUnits &&
+      c.specificGravity == o.specificGravity)
+    return c.factors;
+  return refreshUnitFactors(o);
+}
 
 inline int nodeCount(const Project& p) { return static_cast<int>(p.network.nodes.size()); }
 inline int linkCount(const Project& p) { return static_cast<int>(p.network.links.size()); }
