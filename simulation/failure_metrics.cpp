@@ -4,9 +4,18 @@
 #include "simulation/failure_metrics.h"
 
 #include <cmath>
-#include <vector>
+#include <cstddef>
 
 namespace velmo {
+
+namespace {
+
+// A node counts in a period when it has a demand then and a base demand.
+inline bool counted(const MetricsInputs& in, std::size_t row, int j) {
+  return in.demand[row + j] > 0.0f && in.nodeBaseDemand[j] > 0.0f;
+}
+
+}  // namespace
 
 FailureMetrics computeFailureMetrics(const MetricsInputs& in) {
   FailureMetrics m{};
@@ -15,28 +24,27 @@ FailureMetrics computeFailureMetrics(const MetricsInputs& in) {
   const float L = in.limContam;
   const bool contaminant = in.stressMode == 4;
 
-  // One period's volumes of its counted nodes, in node order, for the
-  // period totals added once the period's flags are known.
-  std::vector<float> demandVolume;
-  std::vector<float> suppliedVolume;
-  demandVolume.reserve(static_cast<std::size_t>(in.nodeCount));
-  suppliedVolume.reserve(static_cast<std::size_t>(in.nodeCount));
-
   for (int i = 0; i < in.stepCount; ++i) {
     const std::size_t row = static_cast<std::size_t>(i) * static_cast<std::size_t>(in.nodeCount);
     const float dt = static_cast<float>(in.stepLengths[i]);
-    float D = 0.0f, S = 0.0f, P = 0.0f, Q = 0.0f;
-    bool pressureFailed = false, contaminated = false;
-    demandVolume.clear();
-    suppliedVolume.clear();
 
+    // Whether the period failed is known first, so that its volumes go
+    // straight into the failed-period totals, in the same node order as
+    // the other sums.
+    bool pressureFailed = false, contaminated = false;
     for (int j = 0; j < in.nodeCount; ++j) {
+      if (!counted(in, row, j)) continue;
+      if (in.pressure[row + j] < R) pressureFailed = true;
+      if (contaminant && in.quality[row + j] > L) contaminated = true;
+    }
+
+    float D = 0.0f, S = 0.0f, P = 0.0f, Q = 0.0f;
+    for (int j = 0; j < in.nodeCount; ++j) {
+      if (!counted(in, row, j)) continue;
       const float d = in.demand[row + j];
-      if (!(d > 0.0f && in.nodeBaseDemand[j] > 0.0f)) continue;
       const float p = in.pressure[row + j];
       float deficit = 0.0f;
       if (p < R) {
-        pressureFailed = true;
         deficit = R - p;
         m.affectedVolP += f * d * dt;
         P += f * d;
@@ -47,14 +55,18 @@ FailureMetrics computeFailureMetrics(const MetricsInputs& in) {
       D += f * d;
       S += supplied;
       if (contaminant && in.quality[row + j] > L) {
-        contaminated = true;
         m.affectedVolQ += supplied * dt;
         Q += supplied;
       }
-      m.totalDemand += f * d * dt;
-      m.totalSupplied += supplied * dt;
-      demandVolume.push_back(f * d * dt);
-      suppliedVolume.push_back(supplied * dt);
+      const float demandVolume = f * d * dt;
+      const float suppliedVolume = supplied * dt;
+      m.totalDemand += demandVolume;
+      m.totalSupplied += suppliedVolume;
+      if (pressureFailed) m.pFailPeriodDemand += demandVolume;
+      if (contaminated) {
+        m.qFailPeriodDemand += demandVolume;
+        m.qFailPeriodSupplied += suppliedVolume;
+      }
     }
 
     // A ratio that cannot be formed (D or S zero) changes nothing.
@@ -68,17 +80,8 @@ FailureMetrics computeFailureMetrics(const MetricsInputs& in) {
       const float fracQ = Q / S;
       if (fracQ > m.affectedFracQ) m.affectedFracQ = fracQ;
     }
-    if (pressureFailed) {
-      m.failureDurPressure += in.stepLengths[i];
-      for (float v : demandVolume) m.pFailPeriodDemand += v;
-    }
-    if (contaminated) {
-      m.failureDurQuality += in.stepLengths[i];
-      for (std::size_t n = 0; n < demandVolume.size(); ++n) {
-        m.qFailPeriodDemand += demandVolume[n];
-        m.qFailPeriodSupplied += suppliedVolume[n];
-      }
-    }
+    if (pressureFailed) m.failureDurPressure += in.stepLengths[i];
+    if (contaminated) m.failureDurQuality += in.stepLengths[i];
   }
   m.affectedVolS = m.totalDemand - m.totalSupplied;
   return m;
