@@ -1,7 +1,9 @@
 // Names, formats and order of the result file set.
 #include "analysis/result_file_set.h"
 
+#include <charconv>
 #include <cstring>
+#include <string>
 
 #include "interface/messages.h"
 #include "interface/result_paths.h"
@@ -43,9 +45,20 @@ bool openResultFileSet(ResultFileSet& set, const char* resultsFolder) {
 
 void saveStatusRow(ResultFileSet& set, int stressMode, const int* flags, int flagCount,
                    int runNumber) {
+  // The row is the same as "%i\t" per flag and a line end, formatted into
+  // one buffer and written at once: rows are written for every scenario
+  // and can hold hundreds of flags.
   std::FILE* status = set.files[statusFileOf(stressMode)];
-  for (int i = 0; i < flagCount; ++i) std::fprintf(status, "%i\t", flags[i]);
-  std::fprintf(status, "\n");
+  std::string row;
+  row.reserve(static_cast<std::size_t>(flagCount > 0 ? flagCount : 0) * 2 + 1);
+  char digits[16];
+  for (int i = 0; i < flagCount; ++i) {
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, flags[i]);
+    row.append(digits, end.ptr);
+    row += '\t';
+  }
+  row += '\n';
+  std::fwrite(row.data(), 1, row.size(), status);
   std::fprintf(set.files[kRunsSaved], "%i\n", runNumber);
 }
 
