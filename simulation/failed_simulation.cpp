@@ -1,38 +1,33 @@
-// Report-file scan and end-time check of the failed-simulation test. The
-// file is read a whole line at a time, so a word is found wherever it falls
-// on a long line.
+// Report-file scan and end-time check of the failed-simulation test.
 #include "simulation/failed_simulation.h"
 
 #include <cstdio>
 #include <cstring>
-#include <string>
+#include <string_view>
 
 namespace velmo {
 namespace {
 
-// Reads one line (without its line end) of any length; false at the end.
-bool readLine(std::FILE* file, std::string& line) {
-  line.clear();
-  char piece[256];
-  bool any = false;
-  while (std::fgets(piece, sizeof piece, file)) {
-    any = true;
-    const std::size_t n = std::strlen(piece);
-    if (n > 0 && piece[n - 1] == '\n') {
-      line.append(piece, n - 1);
-      return true;
-    }
-    line.append(piece, n);
-  }
-  return any;
-}
-
+// The word is searched block by block; the last characters of a block are
+// carried into the next one, so a word across two blocks is found too, and
+// lines of any length need no buffer of their own.
 bool reportNamesError(const char* reportFile) {
+  static const char kWord[] = "Error";
+  constexpr std::size_t kWordLength = sizeof kWord - 1;
   std::FILE* file = std::fopen(reportFile, "r");
   if (!file) return false;
-  std::string line;
+  char block[1 << 14];
+  std::size_t carried = 0;
   bool found = false;
-  while (!found && readLine(file, line)) found = line.find("Error") != std::string::npos;
+  while (!found) {
+    const std::size_t read = std::fread(block + carried, 1, sizeof block - carried, file);
+    if (read == 0) break;
+    const std::size_t filled = carried + read;
+    const std::string_view text(block, filled);
+    found = text.find(kWord) != std::string_view::npos;
+    carried = filled < kWordLength - 1 ? filled : kWordLength - 1;
+    std::memmove(block, block + filled - carried, carried);
+  }
   std::fclose(file);
   return found;
 }
