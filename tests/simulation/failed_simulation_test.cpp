@@ -1,5 +1,5 @@
-// The failed-simulation test: "Error" anywhere in the report file, read by
-// whole lines, or a run that ended before the simulation's end.
+// The failed-simulation test: "Error" anywhere in the report file, or a run
+// that ended before the simulation's end.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -52,7 +52,16 @@ INSTANTIATE_TEST_SUITE_P(
                    1},
         ReportCase{"ErrorFarOutOnALongLine", true,
                    "first\n" + std::string(1000, 'x') + "Error\n", kFull, 1},
-        ReportCase{"ErrorOnLastLineWithoutLineEnd", true, "a\nb Error", kFull, 1}),
+        ReportCase{"ErrorOnLastLineWithoutLineEnd", true, "a\nb Error", kFull, 1},
+        // Long reports are read in blocks of some kilobytes: the word across
+        // such a boundary, and a part of the word at one.
+        ReportCase{"ErrorAcrossABlockBoundary", true,
+                   std::string(16382, 'x') + "Error" + std::string(50000, 'y'), kFull, 1},
+        ReportCase{"ErrorFarIntoALongReport", true,
+                   std::string(70000, 'x') + "\nError\n", kFull, 1},
+        ReportCase{"PartsOfTheWordAtBoundaries", true,
+                   std::string(16380, 'x') + "Erro" + std::string(16380, 'y') + "rror", kFull,
+                   0}),
     [](const ::testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
 
 }  // namespace
