@@ -88,7 +88,10 @@ void pipeCoefficients(Context& c, int k) {
   double hgrad = n * r * std::pow(q, n - 1.0);
   double hloss;
   if (hgrad < kMinGradient) {
-    hgrad = kMinGradient;
+    // Below the smallest gradient the loss is the straight line that meets
+    // r q^n where n r q^(n-1) = kMinGradient: slope kMinGradient / n, so the
+    // loss is continuous at the switch.
+    hgrad = kMinGradient / n;
     hloss = hgrad * q;
   } else {
     hloss = hgrad * q / n;

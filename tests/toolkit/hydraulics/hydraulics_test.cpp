@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "toolkit/hydraulics/hydraulics.h"
+#include "toolkit/hydraulics/solver_workspace.h"
 #include "toolkit/input/input_reader.h"
 
 namespace engine {
@@ -221,6 +222,38 @@ TEST(Hydraulics, SavedRunKeepsOneSnapshotPerPeriod) {
   EXPECT_EQ(project.hydraulics.periods[2].time, 5400);
   EXPECT_EQ(project.hydraulics.periods[2].step, 1800);
   EXPECT_EQ(project.hydraulics.periods[2].linkOpen[project.network.linkIndex.at("P2")], 0);
+  closeHydraulics(project);
+}
+
+// Hazen-Williams loss of a nearly still pipe: below the smallest gradient the
+// loss goes on as a straight line that meets r q^n where the gradient reaches
+// that floor, so it is continuous there (its slope is the floor over n).
+TEST(Hydraulics, LowFlowPipeLossIsContinuousAtTheGradientFloor) {
+  Project project;
+  ASSERT_EQ(readInputFile(std::string(HYDRAULICS_FIXTURES_DIR) + "/pipe_hw.inp", project.network).code, 0);
+  ASSERT_EQ(openHydraulics(project), 0);
+  ASSERT_EQ(initHydraulics(project, 0), 0);
+  hydraulics::Context c = hydraulics::contextOf(project);
+  const int k = project.network.linkIndex.at("P1");
+  const double r = c.ws.resistance[k], n = c.ws.headExponent;
+  ASSERT_GT(r, 0.0);
+  const double floor = hydraulics::kMinGradient;
+  const double qSwitch = std::pow(floor / (n * r), 1.0 / (n - 1.0));
+  auto lossAt = [&](double q, double& gradient) {
+    c.st.flow[k] = q;
+    hydraulics::headlossCoefficients(c);
+    gradient = 1.0 / c.ws.p[k];
+    return c.ws.y[k] * gradient;  // y = h / h', p = 1 / h'
+  };
+  double gBelow, gAbove;
+  const double below = lossAt(qSwitch * (1.0 - 1e-9), gBelow);
+  const double above = lossAt(qSwitch * (1.0 + 1e-9), gAbove);
+  EXPECT_NEAR(below / above, 1.0, 1e-6);
+  EXPECT_NEAR(above, r * std::pow(qSwitch, n), 1e-6 * above);
+  EXPECT_NEAR(gBelow, floor / n, 1e-9 * floor);
+  // Reverse flow: the same line with the sign of the flow.
+  double gReverse;
+  EXPECT_NEAR(lossAt(-qSwitch * 0.5, gReverse), -0.5 * qSwitch * floor / n, 1e-9 * qSwitch * floor);
   closeHydraulics(project);
 }
 
