@@ -11,6 +11,15 @@
 #include "toolkit/project.h"
 #include "toolkit/report/error_table.h"
 
+// Keeps a rarely taken path out of a function called per node and period.
+#if defined(__GNUC__)
+#define TK_OUT_OF_LINE __attribute__((noinline))
+#elif defined(_MSC_VER)
+#define TK_OUT_OF_LINE __declspec(noinline)
+#else
+#define TK_OUT_OF_LINE
+#endif
+
 namespace engine {
 
 inline Project& api() { return defaultProject(); }

@@ -12,6 +12,23 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The solver results, which callers read for every node at every period:
+// answered without the set-up of the other properties (the node's tank).
+// False for any other property.
+bool solverResult(const Project& p, int i, int property, double& v) {
+  const HydraulicState& h = p.hydraulics;
+  switch (property) {
+    case EN_DEMAND: v = stateAt(h.demand, i) * factors(p).flow; return true;
+    case EN_HEAD: v = stateAt(h.head, i) * factors(p).length; return true;
+    case EN_PRESSURE:
+      v = (stateAt(h.head, i) - p.network.nodes[i].elevationFt) * factors(p).pressure;
+      return true;
+    case EN_QUALITY: v = nodeQuality(p, i); return true;
+    default: return false;
+  }
+}
+
+// Every property but the solver results.
 double nodeValue(const Project& p, int i, int property, int& error) {
   const Network& net = p.network;
   const Node& node = net.nodes[i];
@@ -40,10 +57,6 @@ double nodeValue(const Project& p, int i, int property, int& error) {
       if (property == EN_SOURCEPAT) return node.source.pattern;
       return static_cast<int>(node.source.type);
     case EN_TANKLEVEL: return tank ? (tank->initialHeadFt - node.elevationFt) * f.length : 0.0;
-    case EN_DEMAND: return stateAt(h.demand, i) * f.flow;
-    case EN_HEAD: return stateAt(h.head, i) * f.length;
-    case EN_PRESSURE: return (stateAt(h.head, i) - node.elevationFt) * f.pressure;
-    case EN_QUALITY: return nodeQuality(p, i);
     case EN_SOURCEMASS: return 0.0;
     case EN_INITVOLUME: return isTank ? tank->initialVolumeFt3 * f.volume : 0.0;
     case EN_MIXMODEL: return isTank ? static_cast<int>(tank->mixModel) : 0.0;
@@ -80,6 +93,16 @@ double nodeValue(const Project& p, int i, int property, int& error) {
     case EN_FULLDEMAND: return stateAt(h.fullDemand, i) * f.flow;
     default: error = kErrParameter; return 0.0;
   }
+}
+
+// Any property but the solver results, out of line so that the solver
+// results' path stays short.
+TK_OUT_OF_LINE int readNodeProperty(const Project& p, int i, int property, float* value) {
+  int error = 0;
+  const double v = nodeValue(p, i, property, error);
+  if (error) return error;
+  *value = static_cast<float>(v);
+  return 0;
 }
 
 // Recomputes a tank's volumes after one of its levels or its shape changed.
@@ -274,9 +297,8 @@ TOOLKIT_API ENgetnodevalue(int index, int property, float* value) {
   *value = 0.0f;
   if (!p.open) return kErrNoNetwork;
   if (!validNode(p, index)) return kErrUndefNode;
-  int error = 0;
-  double v = nodeValue(p, index - 1, property, error);
-  if (error) return error;
+  double v = 0.0;
+  if (!solverResult(p, index - 1, property, v)) return readNodeProperty(p, index - 1, property, value);
   *value = static_cast<float>(v);
   return 0;
 }
