@@ -22,7 +22,12 @@
 
 namespace engine {
 
-inline Project& api() { return defaultProject(); }
+// Every exported call starts here: the project's address is found once,
+// the later calls only test that it was.
+inline Project& api() {
+  static Project* const project = &defaultProject();
+  return *project;
+}
 
 // The unit factors of the project's options. Values are read and set one
 // node or link at a time, many times per period, so the factors are kept
