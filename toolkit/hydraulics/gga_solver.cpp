@@ -246,7 +246,13 @@ double updateFlows(Context& c, double relax) {
       if (ws.unknown[i] < 0 || st.fullDemand[i] <= 0.0) continue;
       double hloss, hgrad;
       demandHeadloss(c, i, dp, n, hloss, hgrad);
-      const double dq = (hloss - (st.head[i] - c.net.nodes[i].elevationFt - c.net.options.minPressure)) / hgrad;
+      double dq = (hloss - (st.head[i] - c.net.nodes[i].elevationFt - c.net.options.minPressure)) / hgrad;
+      // A Newton step moves a demand by at most 40 % of its full value: a
+      // large pressure swing in one trial would otherwise throw the demand
+      // far past the ends of its curve (EPANET 2.3.5 limits the step so).
+      const double maxStep = kMaxDemandStep * st.fullDemand[i];
+      if (dq > maxStep) dq = maxStep;
+      if (dq < -maxStep) dq = -maxStep;
       ws.consumerFlow[i] -= dq;
       qsum += std::fabs(ws.consumerFlow[i]);
       dqsum += std::fabs(dq);

@@ -22,6 +22,7 @@ constexpr double kHeadTol = 0.0005;      // ft, status-check head tolerance
 constexpr double kFlowTol = 0.0001;      // cfs, status-check flow tolerance
 constexpr double kMinGradient = 1.0e-7;  // smallest headloss gradient used; below it losses are linear
 constexpr double kTiny = 1.0e-6;
+constexpr double kMaxDemandStep = 0.4;   // largest change of a pressure-driven demand per trial, x full demand
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kMinorLossFactor = 0.02517;  // K -> ft/cfs^2 with d in ft: 8/(g pi^2)
 constexpr double kHpHeadFactor = 8.814;       // head (ft) = 8.814 * hp / cfs for water

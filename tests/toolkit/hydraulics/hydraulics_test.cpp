@@ -257,5 +257,32 @@ TEST(Hydraulics, LowFlowPipeLossIsContinuousAtTheGradientFloor) {
   closeHydraulics(project);
 }
 
+// A pressure-driven demand far below its required pressure: the second trial's
+// Newton step would cut the demand by almost half; it is held to 40 % of the
+// full demand (0.2 cfs -> 0.12 cfs), as EPANET 2.3.5 gives it after two
+// trials. The converged demand still follows the pressure curve.
+TEST(Hydraulics, PressureDrivenDemandStepIsLimitedPerTrial) {
+  struct Case { int trials; bool converged; };
+  for (const Case& tc : {Case{2, false}, Case{40, true}}) {
+    Project project;
+    ASSERT_EQ(readInputFile(std::string(HYDRAULICS_FIXTURES_DIR) + "/pda_low_supply.inp", project.network).code, 0);
+    project.network.options.maxTrials = tc.trials;
+    ASSERT_EQ(openHydraulics(project), 0);
+    ASSERT_EQ(initHydraulics(project, 0), 0);
+    long t = 0;
+    ASSERT_LT(runHydraulics(project, &t), 100);
+    const int j = project.network.nodeIndex.at("J1");
+    const double demand = project.hydraulics.demand[j];
+    if (!tc.converged) {
+      EXPECT_NEAR(demand, 0.6 * 0.2, 1e-6) << tc.trials << " trials";
+    } else {
+      const double pressurePsi = project.hydraulics.head[j] * kPsiPerFt;
+      EXPECT_NEAR(demand, 0.2 * std::sqrt(pressurePsi / 20.0), 1e-4);
+      EXPECT_LT(demand, 0.1);
+    }
+    closeHydraulics(project);
+  }
+}
+
 }  // namespace
 }  // namespace engine
