@@ -10,6 +10,14 @@ Project& defaultProject() {
   return project;
 }
 
+std::atomic<Project*> knownProject{nullptr};
+
+Project& findDefaultProject() {
+  Project& p = defaultProject();
+  knownProject.store(&p, std::memory_order_relaxed);
+  return p;
+}
+
 // Constant-initialised (every member has a constant initialiser), so it is
 // empty before any code of the library runs.
 UnitFactorCache unitFactorCache;

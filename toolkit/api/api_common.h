@@ -2,6 +2,7 @@
 // the checks every export makes first, and conversion at the boundary.
 #pragma once
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,11 +23,14 @@
 
 namespace engine {
 
-// Every exported call starts here: the project's address is found once,
-// the later calls only test that it was.
+// The default project once an export has asked for it, null before. The
+// exports start here: after the first call a load, no call and no guard.
+extern std::atomic<Project*> knownProject;
+Project& findDefaultProject();
+
 inline Project& api() {
-  static Project* const project = &defaultProject();
-  return *project;
+  Project* p = knownProject.load(std::memory_order_relaxed);
+  return p ? *p : findDefaultProject();
 }
 
 // The unit factors of the project's options. Values are read and set one
@@ -43,13 +47,16 @@ struct UnitFactorCache {
 extern UnitFactorCache unitFactorCache;
 const UnitFactors& refreshUnitFactors(const Options& o);
 
-inline const UnitFactors& factors(const Project& p) {
+// True when the kept factors are those of the project's options.
+inline bool factorsCurrent(const Project& p) {
   const Options& o = p.network.options;
   const UnitFactorCache& c = unitFactorCache;
-  if (c.filled && c.flowUnits == o.flowUnits && c.pressureUnits == o.pressureUnits &&
-      c.specificGravity == o.specificGravity)
-    return c.factors;
-  return refreshUnitFactors(o);
+  return c.filled && c.flowUnits == o.flowUnits && c.pressureUnits == o.pressureUnits &&
+         c.specificGravity == o.specificGravity;
+}
+
+inline const UnitFactors& factors(const Project& p) {
+  return factorsCurrent(p) ? unitFactorCache.factors : refreshUnitFactors(p.network.options);
 }
 
 inline int nodeCount(const Project& p) { return static_cast<int>(p.network.nodes.size()); }

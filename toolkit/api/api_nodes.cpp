@@ -12,31 +12,30 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The solver results, which callers read for every node at every period:
-// answered without the set-up of the other properties (the node's tank).
+// The solver results, which callers read for every node at every period.
 // False for any other property.
-bool solverResult(const Project& p, int i, int property, double& v) {
+inline bool solverResult(const Project& p, int i, int property, const UnitFactors& f,
+                         double& v) {
   const HydraulicState& h = p.hydraulics;
   switch (property) {
-    case EN_DEMAND: v = stateAt(h.demand, i) * factors(p).flow; return true;
-    case EN_HEAD: v = stateAt(h.head, i) * factors(p).length; return true;
-    case EN_PRESSURE:
-      v = (stateAt(h.head, i) - p.network.nodes[i].elevationFt) * factors(p).pressure;
-      return true;
+    case EN_DEMAND: v = stateAt(h.demand, i) * f.flow; return true;
+    case EN_HEAD: v = stateAt(h.head, i) * f.length; return true;
+    case EN_PRESSURE: v = (stateAt(h.head, i) - p.network.nodes[i].elevationFt) * f.pressure; return true;
     case EN_QUALITY: v = nodeQuality(p, i); return true;
     default: return false;
   }
 }
 
-// Every property but the solver results.
 double nodeValue(const Project& p, int i, int property, int& error) {
   const Network& net = p.network;
   const Node& node = net.nodes[i];
   const UnitFactors& f = factors(p);
+  error = 0;
+  double result = 0.0;
+  if (solverResult(p, i, property, f, result)) return result;
   const HydraulicState& h = p.hydraulics;
   const Tank* tank = node.tank >= 0 ? &net.tanks[node.tank] : nullptr;
   const bool isTank = tank && !tank->isReservoir;
-  error = 0;
   switch (property) {
     case EN_ELEVATION: return node.elevationFt * f.length;
     case EN_BASEDEMAND: return node.demands.empty() ? 0.0 : node.demands.front().baseCfs * f.flow;
@@ -95,11 +94,15 @@ double nodeValue(const Project& p, int i, int property, int& error) {
   }
 }
 
-// Any property but the solver results, out of line so that the solver
-// results' path stays short.
-TK_OUT_OF_LINE int readNodeProperty(const Project& p, int i, int property, float* value) {
+// ENgetnodevalue for any property: its checks, then the value.
+TK_OUT_OF_LINE int readNodeValue(int index, int property, float* value) {
+  Project& p = api();
+  if (!value) return kErrNumber;
+  *value = 0.0f;
+  if (!p.open) return kErrNoNetwork;
+  if (!validNode(p, index)) return kErrUndefNode;
   int error = 0;
-  const double v = nodeValue(p, i, property, error);
+  const double v = nodeValue(p, index - 1, property, error);
   if (error) return error;
   *value = static_cast<float>(v);
   return 0;
@@ -291,14 +294,22 @@ TOOLKIT_API ENgetnodetype(int index, int* nodeType) {
   return 0;
 }
 
+// Values are read node by node at every period: the hydraulic results of
+// a known project with current unit factors take a path without calls, so
+// without saved registers; anything else, and every first call, takes the
+// full path of readNodeValue (the same checks, in the same order).
 TOOLKIT_API ENgetnodevalue(int index, int property, float* value) {
-  Project& p = api();
+  const Project* known = knownProject.load(std::memory_order_relaxed);
+  if (!known || property == EN_QUALITY || !factorsCurrent(*known))
+    return readNodeValue(index, property, value);
+  const Project& p = *known;
   if (!value) return kErrNumber;
   *value = 0.0f;
   if (!p.open) return kErrNoNetwork;
   if (!validNode(p, index)) return kErrUndefNode;
   double v = 0.0;
-  if (!solverResult(p, index - 1, property, v)) return readNodeProperty(p, index - 1, property, value);
+  if (!solverResult(p, index - 1, property, unitFactorCache.factors, v))
+    return readNodeValue(index, property, value);
   *value = static_cast<float>(v);
   return 0;
 }
