@@ -34,6 +34,23 @@ TEST_P(NoFlowRun, PressuresInTheNetworksUnits) {
   EXPECT_NEAR(v, c.headJ2, 1e-3);
   ASSERT_EQ(ENgetlinkvalue(linkIndex("P1"), EN_FLOW, &v), 0);
   EXPECT_NEAR(v, 0.0f, 1e-4);
+  // Pressure follows a new specific gravity at once; head does not change.
+  ASSERT_EQ(ENsetoption(EN_SP_GRAVITY, 2.0f), 0);
+  ASSERT_EQ(ENgetnodevalue(nodeIndex("J1"), EN_PRESSURE, &v), 0);
+  EXPECT_NEAR(v, 2.0f * c.pressureJ1, 2e-3);
+  ASSERT_EQ(ENgetnodevalue(nodeIndex("J2"), EN_HEAD, &v), 0);
+  EXPECT_NEAR(v, c.headJ2, 1e-3);
+  // The checks of a value read during a run: node index, then property.
+  int nodes = 0;
+  ASSERT_EQ(ENgetcount(EN_NODECOUNT, &nodes), 0);
+  for (int bad : {0, nodes + 1}) {
+    v = -1.0f;
+    EXPECT_EQ(ENgetnodevalue(bad, EN_PRESSURE, &v), 203);
+    EXPECT_EQ(v, 0.0f);
+  }
+  v = -1.0f;
+  EXPECT_EQ(ENgetnodevalue(nodeIndex("J1"), 999, &v), 251);
+  EXPECT_EQ(v, 0.0f);
   long step = -1;
   EXPECT_EQ(ENnextH(&step), 0);
   EXPECT_EQ(step, 0);  // duration 0: one period
