@@ -93,18 +93,25 @@ int parseTank(Parser& p) {
   return 0;
 }
 
+// What EPANET 2.3.5 gives a pipe whose line leaves out its length,
+// diameter or roughness, in the file's units.
+constexpr double kDefaultPipeLength = 330.0;
+constexpr double kDefaultPipeDiameter = 10.0;
+constexpr double kDefaultPipeRoughness = 130.0;
+
 int parsePipe(Parser& p) {
   const size_t n = p.tok.size();
-  if (n < 6) return p.fail(kErrSyntax);
+  if (n < 3) return p.fail(kErrSyntax);
   int from = p.findNode(p.tok[1]);
   if (from < 0) return p.fail(kErrUndefNode, 1);
   int to = p.findNode(p.tok[2]);
   if (to < 0) return p.fail(kErrUndefNode, 2);
   if (from == to) return p.fail(kErrSameNodes, 0);
-  double length = 0, diameter = 0, roughness = 0, minorLoss = 0;
-  if (!number(p, 3, length)) return p.fail(kErrNumber, 3);
-  if (!number(p, 4, diameter)) return p.fail(kErrNumber, 4);
-  if (!number(p, 5, roughness)) return p.fail(kErrNumber, 5);
+  double length = kDefaultPipeLength, diameter = kDefaultPipeDiameter;
+  double roughness = kDefaultPipeRoughness, minorLoss = 0;
+  if (n > 3 && !number(p, 3, length)) return p.fail(kErrNumber, 3);
+  if (n > 4 && !number(p, 4, diameter)) return p.fail(kErrNumber, 4);
+  if (n > 5 && !number(p, 5, roughness)) return p.fail(kErrNumber, 5);
   LinkType type = LinkType::Pipe;
   LinkStatus status = LinkStatus::Open;
   auto statusWord = [&](size_t i) {
