@@ -87,7 +87,8 @@ LibraryHandle openLibrary(const char* fileName) {
 // request for a library that is still loaded is answered from here instead
 // of searching the folders again; references are counted as dlopen does.
 struct LoadedLibrary {
-  std::string request;  // file name and the override in force
+  std::string fileName;  // as asked for
+  std::string override;  // the toolkit path override in force for it, or ""
   LibraryHandle handle;
   int references;
 };
@@ -102,13 +103,12 @@ std::vector<LoadedLibrary>& loadedLibraries() {
 LibraryHandle loadLibrary(const char* fileName) {
   if (!fileName || !*fileName) return nullptr;
   const char* override = toolkitPathOverride();
-  std::string request = fileName;
-  request += '\n';
-  if (override && isToolkitFileName(fileName)) request += override;
+  // Compared in place: this runs at every period of every scenario.
+  const char* overrideInForce = override && isToolkitFileName(fileName) ? override : "";
 
   std::vector<LoadedLibrary>& loaded = loadedLibraries();
   for (LoadedLibrary& library : loaded) {
-    if (library.request == request) {
+    if (library.fileName == fileName && library.override == overrideInForce) {
       ++library.references;
       return library.handle;
     }
@@ -122,7 +122,7 @@ LibraryHandle loadLibrary(const char* fileName) {
       return handle;
     }
   }
-  loaded.push_back({request, handle, 1});
+  loaded.push_back({fileName, overrideInForce, handle, 1});
   return handle;
 }
 
