@@ -93,6 +93,21 @@ int parseTank(Parser& p) {
   return 0;
 }
 
+namespace {
+
+// The start and end nodes of a link line (tokens 1 and 2): both defined,
+// and not the same node.
+int linkEnds(Parser& p, int& from, int& to) {
+  from = p.findNode(p.tok[1]);
+  if (from < 0) return p.fail(kErrUndefNode, 1);
+  to = p.findNode(p.tok[2]);
+  if (to < 0) return p.fail(kErrUndefNode, 2);
+  if (from == to) return p.fail(kErrSameNodes, 0);
+  return 0;
+}
+
+}  // namespace
+
 // What EPANET 2.3.5 gives a pipe whose line leaves out its length,
 // diameter or roughness, in the file's units.
 constexpr double kDefaultPipeLength = 330.0;
@@ -102,11 +117,8 @@ constexpr double kDefaultPipeRoughness = 130.0;
 int parsePipe(Parser& p) {
   const size_t n = p.tok.size();
   if (n < 3) return p.fail(kErrSyntax);
-  int from = p.findNode(p.tok[1]);
-  if (from < 0) return p.fail(kErrUndefNode, 1);
-  int to = p.findNode(p.tok[2]);
-  if (to < 0) return p.fail(kErrUndefNode, 2);
-  if (from == to) return p.fail(kErrSameNodes, 0);
+  int from = -1, to = -1;
+  if (int e = linkEnds(p, from, to)) return e;
   double length = kDefaultPipeLength, diameter = kDefaultPipeDiameter;
   double roughness = kDefaultPipeRoughness, minorLoss = 0;
   if (n > 3 && !number(p, 3, length)) return p.fail(kErrNumber, 3);
@@ -148,11 +160,8 @@ int parsePipe(Parser& p) {
 int parsePump(Parser& p) {
   const size_t n = p.tok.size();
   if (n < 3) return p.fail(kErrSyntax);
-  int from = p.findNode(p.tok[1]);
-  if (from < 0) return p.fail(kErrUndefNode, 1);
-  int to = p.findNode(p.tok[2]);
-  if (to < 0) return p.fail(kErrUndefNode, 2);
-  if (from == to) return p.fail(kErrSameNodes, 0);
+  int from = -1, to = -1;
+  if (int e = linkEnds(p, from, to)) return e;
   Link& link = p.net.links[p.ownLink()];
   Pump& pump = p.net.pumps[link.pump];
   link.from = from;
@@ -200,11 +209,8 @@ int parsePump(Parser& p) {
 int parseValve(Parser& p) {
   const size_t n = p.tok.size();
   if (n < 6) return p.fail(kErrSyntax);
-  int from = p.findNode(p.tok[1]);
-  if (from < 0) return p.fail(kErrUndefNode, 1);
-  int to = p.findNode(p.tok[2]);
-  if (to < 0) return p.fail(kErrUndefNode, 2);
-  if (from == to) return p.fail(kErrSameNodes, 0);
+  int from = -1, to = -1;
+  if (int e = linkEnds(p, from, to)) return e;
   static const struct { const char* word; LinkType type; } kTypes[] = {
       {"PRV", LinkType::Prv}, {"PSV", LinkType::Psv}, {"PBV", LinkType::Pbv},
       {"FCV", LinkType::Fcv}, {"TCV", LinkType::Tcv}, {"GPV", LinkType::Gpv}};
