@@ -30,7 +30,9 @@ stage "linux build" bash -c "cmake -S . -B '$build' -G Ninja -DCMAKE_BUILD_TYPE=
 # Engine cases still outside the reference tolerances
 # (tests/reference/known_differences.txt): run and shown, not gating.
 echo "==== known engine differences (reported, not gating)"
-if ctest --test-dir "$build" --output-on-failure -j "$jobs" -L known_difference; then
+if ! grep -q '^[^#]' tests/reference/known_differences.txt; then
+  echo "none listed"
+elif ctest --test-dir "$build" --output-on-failure -j "$jobs" -L known_difference; then
   echo "==== every listed known difference is now within the tolerances: take them off the list"
 else
   echo "==== known engine differences remain (see above and tests/reference/known_differences.txt)"

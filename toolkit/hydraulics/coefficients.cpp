@@ -156,7 +156,9 @@ void tcvCoefficients(Context& c, int k) {
   if (setting == kMissingSetting) return valveHeadlossCoefficients(c, k);
   const double saved = c.ws.minorLoss[k];
   const double d = c.net.links[k].diameterFt;
-  c.ws.minorLoss[k] = kMinorLossFactor * setting / (d * d) / (d * d);
+  // The setting's loss coefficient divides by d^4 formed as (d d)(d d), not
+  // step by step as a pipe's minor loss does: the two differ in the last bit.
+  c.ws.minorLoss[k] = kMinorLossFactor * setting / ((d * d) * (d * d));
   valveHeadlossCoefficients(c, k);
   c.ws.minorLoss[k] = saved;
 }
@@ -197,7 +199,9 @@ void valveHeadlossCoefficients(Context& c, int k) {
     double hgrad = 2.0 * km * std::fabs(flow);
     double hloss;
     if (hgrad < kMinGradient) {
-      hgrad = kMinGradient;
+      // Below the smallest gradient the loss is the straight line of slope
+      // kMinGradient / 2 that meets km q^2 where 2 km q = kMinGradient.
+      hgrad = kMinGradient / 2.0;
       hloss = flow * hgrad;
     } else {
       hloss = flow * hgrad / 2.0;
@@ -254,28 +258,29 @@ void emitterHeadloss(const Context& c, int i, double& hloss, double& hgrad) {
 void demandHeadloss(const Context& c, int i, double dp, double n, double& hloss, double& hgrad) {
   // Pressure-driven demand d = D ((p - pmin)/(preq - pmin))^(1/n), held as
   // head loss over a fictitious link: the inverted demand function dp r^n
-  // (r = d / D) plus continuous barriers that keep d within 0 and D
-  // (Todini et al., J. Hydroinformatics 24:697, 2022, as EPANET 2.3 uses
-  // them). Each barrier is B(x + sqrt(x^2 + w^2)) in the flow past its
-  // limit x: a slope of 2B beyond it, nothing well inside it. B and w are
-  // the values EPANET 2.3.5's trials show: slope B = 5e8 at the limit and
-  // a loss of B w = 5e-4 ft there.
-  constexpr double kBarrierSlope = 5.0e8;
-  constexpr double kBarrierWidth = 1.0e-12;  // cfs
+  // (r = d / D, taken as odd in r so that a trial's negative demand has a
+  // loss of its own sign) plus continuous barriers that keep d within 0
+  // and D (Todini et al., J. Hydroinformatics 24:697, 2022, as EPANET 2.3
+  // uses them). Each barrier is (a + sqrt(a^2 + w^2)) / 2 in a = s x, x the
+  // flow past its limit: a slope of s beyond the limit, nothing well inside
+  // it, and a loss of w / 2 = 5e-4 ft at the limit, the values EPANET
+  // 2.3.5's trials show.
+  constexpr double kBarrierSlope = 1.0e9;   // ft per cfs
+  constexpr double kBarrierWidth2 = 1.0e-6;  // ft^2
   const double d = c.ws.consumerFlow[i];
   const double dfull = c.st.fullDemand[i];
   const double r = d / dfull;
   double hp = 0.0, gp = 0.0;
-  if (r > 0.0) {
-    gp = n * dp * powOf(r, n - 1.0) / dfull;
+  if (r != 0.0) {
+    gp = n * dp * powOf(std::fabs(r), n - 1.0) / dfull;
     hp = gp * d / n;
   }
-  const double w2 = kBarrierWidth * kBarrierWidth;
-  const double above = d - dfull;
-  const double su = std::sqrt(above * above + w2);
-  const double sl = std::sqrt(d * d + w2);
-  hloss = hp + kBarrierSlope * (above + su) + kBarrierSlope * (d - sl);
-  hgrad = gp + kBarrierSlope * (1.0 + above / su) + kBarrierSlope * (1.0 - d / sl);
+  const double au = kBarrierSlope * (d - dfull);
+  const double bu = std::sqrt(au * au + kBarrierWidth2);
+  const double al = kBarrierSlope * d;
+  const double bl = std::sqrt(al * al + kBarrierWidth2);
+  hloss = hp + (au + bu) / 2.0 + (al - bl) / 2.0;
+  hgrad = gp + kBarrierSlope / 2.0 * (1.0 + au / bu) + kBarrierSlope / 2.0 * (1.0 - al / bl);
   if (hgrad < kMinGradient) hgrad = kMinGradient;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "toolkit/hydraulics/solver_workspace.h"
+#include "toolkit/network/engine_math.h"
 
 namespace engine {
 namespace hydraulics {
@@ -276,12 +277,33 @@ double maxHeadError(Context& c) {
   return worst;
 }
 
+// Pressure-driven demands have converged only when each demand agrees with
+// the one its node's pressure gives: a trial can meet the flow criterion
+// while a node that has pressure still takes nothing.
+bool demandsMatchPressures(const Context& c) {
+  constexpr double kDemandTolerance = 1.0e-4;  // cfs, about 0.05 GPM
+  const Options& o = c.net.options;
+  const double dp = o.requiredPressure - o.minPressure;
+  const int nn = static_cast<int>(c.net.nodes.size());
+  for (int i = 0; i < nn; ++i) {
+    const double full = c.st.fullDemand[i];
+    if (c.ws.unknown[i] < 0 || full <= 0.0) continue;
+    const double pressure = c.st.head[i] - c.net.nodes[i].elevationFt;
+    double expected = full;
+    if (pressure <= o.minPressure) expected = 0.0;
+    else if (pressure < o.requiredPressure) expected = full * powOf((pressure - o.minPressure) / dp, o.pressureExponent);
+    if (std::fabs(c.ws.consumerFlow[i] - expected) > kDemandTolerance) return false;
+  }
+  return true;
+}
+
 bool hasConverged(Context& c, double relativeError) {
   const Options& o = c.net.options;
   if (relativeError > o.accuracy) return false;
   if (o.headError > 0.0) c.ws.maxHeadError = maxHeadError(c);
   if (o.headError > 0.0 && c.ws.maxHeadError > o.headError) return false;
   if (o.flowChange > 0.0 && c.ws.maxFlowChange > o.flowChange) return false;
+  if (o.demandModel == DemandModel::Pda && !demandsMatchPressures(c)) return false;
   return true;
 }
 
