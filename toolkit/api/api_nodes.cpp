@@ -46,8 +46,7 @@ double nodeValue(const Project& p, int i, int property, int& error) {
       if (node.demands.empty() || node.demands.front().usesDefaultPattern) return 0.0;
       return node.demands.front().pattern;
     case EN_EMITTER:
-      if (node.emitterCoeff <= 0.0) return 0.0;
-      return node.emitterCoeff * f.flow / powOf(f.pressure, net.options.emitterExponent);
+      return node.emitterCoeff;
     case EN_INITQUAL: return node.initialQuality;
     case EN_SOURCEQUAL:
     case EN_SOURCEPAT:
@@ -164,7 +163,7 @@ int setNodeValue(Project& p, int i, int property, double v) {
     case EN_EMITTER:
       if (tank) break;  // emitters belong to junctions; nothing to check for others
       if (v < 0.0) return kErrNodeValue;
-      node.emitterCoeff = v > 0.0 ? v / f.flow * powOf(f.pressure, net.options.emitterExponent) : 0.0;
+      node.emitterCoeff = v;
       break;
     case EN_INITQUAL:
       if (v < 0.0) return kErrNodeValue;

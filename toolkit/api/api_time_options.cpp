@@ -152,11 +152,6 @@ TOOLKIT_API ENsetoption(int option, float value) {
       break;
     case EN_EMITEXPON: {
       if (v <= 0.0) return kErrOptionValue;
-      // Emitter coefficients are stored for the current exponent; keep the
-      // user-unit coefficients unchanged under the new one.
-      for (Node& n : p.network.nodes)
-        if (n.emitterCoeff > 0.0)
-          n.emitterCoeff = n.emitterCoeff / powOf(f.pressure, o.emitterExponent) * powOf(f.pressure, v);
       o.emitterExponent = v;
       break;
     }

@@ -153,7 +153,6 @@ int finalizeNetwork(Network& net, std::string& errorId) {
         d.usesDefaultPattern = true;
       }
     }
-    if (node.emitterCoeff > 0.0) node.emitterCoeff = node.emitterCoeff / f.flow * powOf(f.pressure, o.emitterExponent);
   }
   convertTanks(net, f);
 

@@ -49,7 +49,7 @@ struct Node {
   NodeType type = NodeType::Junction;
   double elevationFt = 0.0;
   std::vector<Demand> demands;
-  double emitterCoeff = 0.0;   // internal: cfs / ft^exponent (0 = no emitter)
+  double emitterCoeff = 0.0;   // as given: flow units / (pressure units)^exponent (0 = no emitter)
   double initialQuality = 0.0;
   Source source;
   int tank = -1;               // index into Network::tanks for tanks and reservoirs
