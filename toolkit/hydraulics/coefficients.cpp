@@ -242,10 +242,10 @@ void curveSegment(const Context& c, int curveIndex, double flowCfs, double& h0Ft
 void emitterHeadloss(const Context& c, int i, double& hloss, double& hgrad) {
   // Emitter: q = C p^e, held as head loss p = ke q^(1/e). C is in the
   // user's units, so ke = Uq^(1/e) / Up / C^(1/e) in ft per cfs^(1/e), with
-  // Uq and Up the flow and pressure units per cfs and per ft.
+  // Uq the flow units per cfs and Up the emitter pressure units per ft.
   const double coeff = c.net.nodes[i].emitterCoeff;
   const double qexp = c.ws.flowExponentEmitter;
-  double ke = powOf(c.ws.units.flow, qexp) / c.ws.units.pressure / powOf(coeff, qexp);
+  double ke = powOf(c.ws.units.flow, qexp) / c.ws.units.emitterPressure / powOf(coeff, qexp);
   if (ke < kSmallCoeff) ke = kSmallCoeff;
   const double q = c.st.emitterFlow[i];
   hgrad = qexp * ke * powOf(std::fabs(q), qexp - 1.0);

@@ -131,9 +131,9 @@ void convertRules(Network& net, const UnitFactors& f) {
 
 int finalizeNetwork(Network& net, std::string& errorId) {
   Options& o = net.options;
-  // US flow units always report psi; SI units report metres unless kPa.
-  if (!isSiFlowUnits(o.flowUnits)) o.pressureUnits = PressureUnits::Psi;
-  else if (o.pressureUnits == PressureUnits::Psi) o.pressureUnits = PressureUnits::Meters;
+  // Pressures are in the units the file gives, whatever the flow units;
+  // without one, psi for US flow units and metres for SI.
+  if (!o.pressureUnitsGiven) o.pressureUnits = isSiFlowUnits(o.flowUnits) ? PressureUnits::Meters : PressureUnits::Psi;
   const UnitFactors f = unitFactors(o);
 
   if (o.demandModel == DemandModel::Pda && o.requiredPressure - o.minPressure < 0.1) return kErrPdaLimits;

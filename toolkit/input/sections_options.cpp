@@ -30,7 +30,10 @@ int choiceOption(Parser& p, bool& handled) {
     if (matchesKeyword(t[1], "PSI")) o.pressureUnits = PressureUnits::Psi;
     else if (matchesKeyword(t[1], "KPA")) o.pressureUnits = PressureUnits::Kpa;
     else if (matchesKeyword(t[1], "MET")) o.pressureUnits = PressureUnits::Meters;
+    else if (matchesKeyword(t[1], "BAR")) o.pressureUnits = PressureUnits::Bar;
+    else if (matchesKeyword(t[1], "FEET")) o.pressureUnits = PressureUnits::Feet;
     else return p.fail(kErrOptionValue, 1);
+    o.pressureUnitsGiven = true;
     return 0;
   }
   if (matchesKeyword(key, "HEADL")) {

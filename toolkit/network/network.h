@@ -21,7 +21,7 @@ enum class LinkType { CvPipe = 0, Pipe = 1, Pump = 2, Prv = 3, Psv = 4, Pbv = 5,
 enum class LinkStatus { Closed = 0, Open = 1, Active = 2 };
 
 enum class FlowUnits { Cfs = 0, Gpm = 1, Mgd = 2, Imgd = 3, Afd = 4, Lps = 5, Lpm = 6, Mld = 7, Cmh = 8, Cmd = 9 };
-enum class PressureUnits { Psi = 0, Kpa = 1, Meters = 2 };
+enum class PressureUnits { Psi = 0, Kpa = 1, Meters = 2, Bar = 3, Feet = 4 };
 enum class HeadlossFormula { HazenWilliams = 0, DarcyWeisbach = 1, ChezyManning = 2 };
 enum class DemandModel { Dda = 0, Pda = 1 };
 enum class QualityType { None = 0, Chemical = 1, Age = 2, Trace = 3 };
@@ -184,6 +184,7 @@ struct Rule {
 struct Options {
   FlowUnits flowUnits = FlowUnits::Gpm;
   PressureUnits pressureUnits = PressureUnits::Psi;
+  bool pressureUnitsGiven = false;  // else psi for US flow units, metres for SI
   HeadlossFormula headloss = HeadlossFormula::HazenWilliams;
   double specificGravity = 1.0;
   double viscosity = 1.1e-5;       // ft2/s (relative 1.0 given in file)

@@ -27,11 +27,19 @@ UnitFactors unitFactors(const Options& options) {
     f.volume = kM3PerFt3;
     f.power = kKwPerHp;
     f.velocity = kMPerFt;
-    f.pressure = options.pressureUnits == PressureUnits::Kpa ? kKpaPerPsi * kPsiPerFt * sg : kMPerFt * sg;
   } else {
     f.diameter = 12.0;
-    f.pressure = kPsiPerFt * sg;
   }
+  // psi, kPa and bar scale with the specific gravity; metres and feet are
+  // heads of the network's own fluid and do not.
+  switch (options.pressureUnits) {
+    case PressureUnits::Psi: f.pressure = kPsiPerFt * sg; break;
+    case PressureUnits::Kpa: f.pressure = kKpaPerPsi * kPsiPerFt * sg; break;
+    case PressureUnits::Meters: f.pressure = kMPerFt; break;
+    case PressureUnits::Bar: f.pressure = kBarPerPsi * kPsiPerFt * sg; break;
+    case PressureUnits::Feet: f.pressure = 1.0; break;
+  }
+  f.emitterPressure = f.si ? kMPerFt : kPsiPerFt * sg;
   return f;
 }
 

@@ -10,7 +10,10 @@ namespace engine {
 struct UnitFactors {
   bool si = false;       // SI flow unit (LPS, LPM, MLD, CMH, CMD)
   double flow = 1.0;     // user flow per cfs
-  double pressure = 1.0; // psi, kPa or m per ft of head
+  double pressure = 1.0; // pressure units (psi, kPa, m, bar or ft) per ft of head
+  // Emitter coefficients are per psi for US flow units and per metre for SI
+  // whatever the pressure units, as EPANET 2.3 reads them.
+  double emitterPressure = 1.0;
   double length = 1.0;   // ft or m per ft (elevation, head, length, level)
   double diameter = 1.0; // in or mm per ft
   double volume = 1.0;   // ft3 or m3 per ft3
@@ -37,6 +40,7 @@ constexpr double kMPerFt = 0.3048;
 constexpr double kM3PerFt3 = kMPerFt * kMPerFt * kMPerFt;
 constexpr double kPsiPerFt = 0.4333;
 constexpr double kKpaPerPsi = 6.895;
+constexpr double kBarPerPsi = 0.068948;
 constexpr double kKwPerHp = 0.7457;
 constexpr double kSecPerDay = 86400.0;
 constexpr double kWaterViscosityFt2s = 1.1e-5;   // at 20 C

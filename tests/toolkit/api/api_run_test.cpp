@@ -11,6 +11,7 @@ struct StaticCase {
   const char* fixture;
   float pressureJ1;  // (100 - 50) in the network's pressure unit
   float headJ2;
+  float pressureJ1AtGravity2;  // psi scale with the specific gravity, metres of head do not
 };
 
 // Test names show the case, not its bytes.
@@ -40,7 +41,7 @@ TEST_P(NoFlowRun, PressuresInTheNetworksUnits) {
   // Pressure follows a new specific gravity at once; head does not change.
   ASSERT_EQ(ENsetoption(EN_SP_GRAVITY, 2.0f), 0);
   ASSERT_EQ(ENgetnodevalue(nodeIndex("J1"), EN_PRESSURE, &v), 0);
-  EXPECT_NEAR(v, 2.0f * c.pressureJ1, 2e-3);
+  EXPECT_NEAR(v, c.pressureJ1AtGravity2, 2e-3);
   ASSERT_EQ(ENgetnodevalue(nodeIndex("J2"), EN_HEAD, &v), 0);
   EXPECT_NEAR(v, c.headJ2, 1e-3);
   // The checks of a value read during a run: node index, then property.
@@ -61,8 +62,8 @@ TEST_P(NoFlowRun, PressuresInTheNetworksUnits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, NoFlowRun,
-                         ::testing::Values(StaticCase{"api/static_us.inp", 50.0f * 0.4333f, 100.0f},
-                                           StaticCase{"api/static_si.inp", 50.0f, 100.0f}));
+                         ::testing::Values(StaticCase{"api/static_us.inp", 50.0f * 0.4333f, 100.0f, 100.0f * 0.4333f},
+                                           StaticCase{"api/static_si.inp", 50.0f, 100.0f, 50.0f}));
 
 TEST(RunValues, LinkResultsAsEpanetReportsThem) {
   OpenNetwork net("input/units_us.inp", "link_results");

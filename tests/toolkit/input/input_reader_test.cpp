@@ -267,5 +267,44 @@ TEST(QualityOption, KeptWhenTheDurationIsZero) {
   EXPECT_EQ(net.options.qualityType, QualityType::Age);  // a caller may still set a duration
 }
 
+// Pressure units: as the file gives them, whatever the flow units, else psi
+// for US flow units and metres for SI; psi, kPa and bar scale with the
+// specific gravity, metres and feet do not. Seen through the minimum
+// pressure of pressure-driven demands, kept in ft of head.
+struct PressureUnitsCase {
+  const char* lines;
+  PressureUnits units;
+  double feetPerUnit;
+};
+
+inline void PrintTo(const PressureUnitsCase& c, std::ostream* os) { *os << c.lines; }
+
+class PressureUnitsOption : public ::testing::TestWithParam<PressureUnitsCase> {};
+
+TEST_P(PressureUnitsOption, SetsUnitsAndConversion) {
+  const PressureUnitsCase& c = GetParam();
+  std::string text = "[JUNCTIONS]\nJ1 0 1\n[RESERVOIRS]\nR1 10\n[PIPES]\nP1 R1 J1 10 10 100\n[OPTIONS]\n";
+  text += c.lines;
+  text += "\nDEMAND MODEL PDA\nMINIMUM PRESSURE 10\nREQUIRED PRESSURE 40\n";
+  Network net;
+  ASSERT_EQ(parseInput(text, net).code, 0) << c.lines;
+  EXPECT_EQ(net.options.pressureUnits, c.units) << c.lines;
+  EXPECT_NEAR(net.options.minPressure, 10.0 * c.feetPerUnit, 1e-9) << c.lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, PressureUnitsOption,
+    ::testing::Values(PressureUnitsCase{"UNITS GPM", PressureUnits::Psi, 1.0 / kPsiPerFt},
+                      PressureUnitsCase{"UNITS LPS", PressureUnits::Meters, 1.0 / kMPerFt},
+                      PressureUnitsCase{"UNITS GPM\nPRESSURE METERS", PressureUnits::Meters, 1.0 / kMPerFt},
+                      PressureUnitsCase{"PRESSURE PSI\nUNITS CMH", PressureUnits::Psi, 1.0 / kPsiPerFt},
+                      PressureUnitsCase{"UNITS LPS\nPRESSURE BAR\nSPECIFIC GRAVITY 1.2", PressureUnits::Bar,
+                                        1.0 / (0.068948 * kPsiPerFt * 1.2)},
+                      PressureUnitsCase{"UNITS CFS\nPRESSURE KPA\nSPECIFIC GRAVITY 0.9", PressureUnits::Kpa,
+                                        1.0 / (6.895 * kPsiPerFt * 0.9)},
+                      PressureUnitsCase{"UNITS GPM\nPRESSURE METERS\nSPECIFIC GRAVITY 0.9", PressureUnits::Meters,
+                                        1.0 / kMPerFt},
+                      PressureUnitsCase{"UNITS MLD\nPRESSURE FEET\nSPECIFIC GRAVITY 0.9", PressureUnits::Feet, 1.0}));
+
 }  // namespace
 }  // namespace engine
