@@ -89,6 +89,9 @@ void updateTankLevels(Context& c, long dt) {
     if (tank.isReservoir) continue;
     const int n = tank.node;
     const double q = c.st.demand[n];
+    // A net flow no larger than a closed link's keeps the tank as it is,
+    // level untouched, as EPANET leaves it.
+    if (std::fabs(q) <= kZeroFlow) continue;
     double& v = c.st.tankVolume[t];
     v += q * dt;
     // Hold at a limit, as EPANET does: a filling tank within a second's

@@ -284,5 +284,87 @@ TEST(Hydraulics, PressureDrivenDemandStepIsLimitedPerTrial) {
   }
 }
 
+// An open valve below the smallest gradient: the loss goes on as the line of
+// slope kMinGradient / 2 that meets km q^2 where 2 km q reaches the floor.
+TEST(Hydraulics, LowFlowValveLossIsContinuousAtTheGradientFloor) {
+  Project project;
+  ASSERT_EQ(readInputFile(std::string(HYDRAULICS_FIXTURES_DIR) + "/tcv_still.inp", project.network).code, 0);
+  ASSERT_EQ(openHydraulics(project), 0);
+  ASSERT_EQ(initHydraulics(project, 0), 0);
+  hydraulics::Context c = hydraulics::contextOf(project);
+  const int k = project.network.linkIndex.at("V1");
+  const double d = project.network.links[k].diameterFt;
+  const double km = hydraulics::kMinorLossFactor * 5.0 / (d * d * d * d);
+  const double floor = hydraulics::kMinGradient;
+  const double qSwitch = floor / (2.0 * km);
+  auto lossAt = [&](double q, double& gradient) {
+    c.st.flow[k] = q;
+    hydraulics::headlossCoefficients(c);
+    gradient = 1.0 / c.ws.p[k];
+    return c.ws.y[k] * gradient;
+  };
+  double gBelow, gAbove;
+  const double below = lossAt(qSwitch * (1.0 - 1e-9), gBelow);
+  const double above = lossAt(qSwitch * (1.0 + 1e-9), gAbove);
+  EXPECT_NEAR(below / above, 1.0, 1e-6);
+  EXPECT_NEAR(above, km * qSwitch * qSwitch, 1e-6 * above);
+  EXPECT_NEAR(gBelow, floor / 2.0, 1e-9 * floor);
+  closeHydraulics(project);
+}
+
+// A tank's net flow no larger than a closed link's (1e-6 cfs) leaves its
+// level exactly as it was; a larger one moves it.
+TEST(Hydraulics, TrickleLeavesTankLevelUntouched) {
+  struct Case { double demandCfs; bool moves; };
+  for (const Case& tc : {Case{0.9e-6, false}, Case{0.0, false}, Case{1.1e-6, true}}) {
+    Project project;
+    ASSERT_EQ(readInputFile(std::string(HYDRAULICS_FIXTURES_DIR) + "/tank_trickle.inp", project.network).code, 0);
+    const int j = project.network.nodeIndex.at("J1"), t = project.network.nodeIndex.at("T1");
+    project.network.nodes[j].demands.push_back(Demand{});
+    project.network.nodes[j].demands.back().baseCfs = tc.demandCfs;
+    ASSERT_EQ(openHydraulics(project), 0);
+    ASSERT_EQ(initHydraulics(project, 0), 0);
+    const double start = project.network.tanks[project.network.nodes[t].tank].initialHeadFt;
+    long time = 0, step = 0;
+    do {
+      ASSERT_LT(runHydraulics(project, &time), 100);
+      ASSERT_EQ(nextHydraulics(project, &step), 0);
+    } while (step > 0);
+    const double end = project.hydraulics.head[t];
+    if (tc.moves) {
+      EXPECT_LT(end, start) << tc.demandCfs;
+    } else {
+      EXPECT_EQ(end, start) << tc.demandCfs;
+    }
+    closeHydraulics(project);
+  }
+}
+
+// A zone that its emptying tank cuts off: the flow criterion is met while a
+// node that still has pressure takes nothing, so the trials go on until
+// every pressure-driven demand agrees with its node's pressure.
+TEST(Hydraulics, PressureDrivenDemandsAgreeWithPressuresAtConvergence) {
+  SimRun run;
+  runFixture("../reference/pda_zone_cut_off.inp", run);
+  const Network& net = run.project.network;
+  const Options& o = net.options;
+  ASSERT_GT(run.periods.size(), 4u);
+  for (const Period& p : run.periods) {
+    for (const char* id : {"J1", "J2"}) {
+      const int i = run.node(id);
+      double full = 0.0;
+      for (const Demand& d : net.nodes[i].demands) full += d.baseCfs;  // at most 1.3 x this
+      const double pressure = p.head[i] - net.nodes[i].elevationFt;
+      if (pressure > o.minPressure + 0.01 && pressure < o.requiredPressure) {
+        EXPECT_GT(p.demand[i], 1e-4) << id << " at " << p.time << " s, pressure " << pressure << " ft";
+      }
+      if (pressure < o.minPressure - 0.01) {
+        EXPECT_LT(std::fabs(p.demand[i]), 1e-4) << id << " at " << p.time << " s";
+      }
+      EXPECT_LT(p.demand[i], 1.3 * full + 1e-4) << id << " at " << p.time << " s";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine
