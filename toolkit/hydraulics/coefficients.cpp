@@ -239,6 +239,34 @@ void curveSegment(const Context& c, int curveIndex, double flowCfs, double& h0Ft
   slope = r * c.ws.units.flow / c.ws.units.length;
 }
 
+// Continuous barriers (Todini et al., J. Hydroinformatics 24:697, 2022, as
+// EPANET 2.3 uses them) that keep a flow on one side of a limit: in a = s x,
+// x the flow past the limit, the loss (a + sqrt(a^2 + w^2)) / 2 has a slope
+// of s beyond the limit, nothing well inside it, and a loss of w / 2 =
+// 5e-4 ft at the limit, the values EPANET 2.3.5's trials show.
+namespace {
+
+constexpr double kBarrierSlope = 1.0e9;    // ft per cfs
+constexpr double kBarrierWidth2 = 1.0e-6;  // ft^2
+
+// Adds the barrier against a flow above its limit (x = flow - limit > 0).
+void addUpperBarrier(double x, double& hloss, double& hgrad) {
+  const double a = kBarrierSlope * x;
+  const double b = std::sqrt(a * a + kBarrierWidth2);
+  hloss += (a + b) / 2.0;
+  hgrad += kBarrierSlope / 2.0 * (1.0 + a / b);
+}
+
+// Adds the barrier against a flow below zero.
+void addLowerBarrier(double x, double& hloss, double& hgrad) {
+  const double a = kBarrierSlope * x;
+  const double b = std::sqrt(a * a + kBarrierWidth2);
+  hloss += (a - b) / 2.0;
+  hgrad += kBarrierSlope / 2.0 * (1.0 - a / b);
+}
+
+}  // namespace
+
 void emitterHeadloss(const Context& c, int i, double& hloss, double& hgrad) {
   // Emitter: q = C p^e, held as head loss p = ke q^(1/e). C is in the
   // user's units, so ke = Uq^(1/e) / Up / C^(1/e) in ft per cfs^(1/e), with
@@ -261,14 +289,7 @@ void demandHeadloss(const Context& c, int i, double dp, double n, double& hloss,
   // Pressure-driven demand d = D ((p - pmin)/(preq - pmin))^(1/n), held as
   // head loss over a fictitious link: the inverted demand function dp r^n
   // (r = d / D, taken as odd in r so that a trial's negative demand has a
-  // loss of its own sign) plus continuous barriers that keep d within 0
-  // and D (Todini et al., J. Hydroinformatics 24:697, 2022, as EPANET 2.3
-  // uses them). Each barrier is (a + sqrt(a^2 + w^2)) / 2 in a = s x, x the
-  // flow past its limit: a slope of s beyond the limit, nothing well inside
-  // it, and a loss of w / 2 = 5e-4 ft at the limit, the values EPANET
-  // 2.3.5's trials show.
-  constexpr double kBarrierSlope = 1.0e9;   // ft per cfs
-  constexpr double kBarrierWidth2 = 1.0e-6;  // ft^2
+  // loss of its own sign) plus the barriers that keep d within 0 and D.
   const double d = c.ws.consumerFlow[i];
   const double dfull = c.st.fullDemand[i];
   const double r = d / dfull;
@@ -277,12 +298,10 @@ void demandHeadloss(const Context& c, int i, double dp, double n, double& hloss,
     gp = n * dp * powOf(std::fabs(r), n - 1.0) / dfull;
     hp = gp * d / n;
   }
-  const double au = kBarrierSlope * (d - dfull);
-  const double bu = std::sqrt(au * au + kBarrierWidth2);
-  const double al = kBarrierSlope * d;
-  const double bl = std::sqrt(al * al + kBarrierWidth2);
-  hloss = hp + (au + bu) / 2.0 + (al - bl) / 2.0;
-  hgrad = gp + kBarrierSlope / 2.0 * (1.0 + au / bu) + kBarrierSlope / 2.0 * (1.0 - al / bl);
+  hloss = hp;
+  hgrad = gp;
+  addUpperBarrier(d - dfull, hloss, hgrad);
+  addLowerBarrier(d, hloss, hgrad);
   if (hgrad < kMinGradient) hgrad = kMinGradient;
 }
 

@@ -98,9 +98,9 @@ int choiceOption(Parser& p, bool& handled) {
     else return p.fail(kErrOptionValue, 2);
     return 0;
   }
-  if (matchesKeyword(key, "BACKFLOW") || (matchesKeyword(key, "EMIT") && n >= 3 && matchesKeyword(t[1], "BACK"))) {
-    return 0;  // emitter backflow switch: accepted, the default (allowed) applies
-  }
+  // EPANET 2.3.5 passes over any option whose keyword begins with BACK (an
+  // emitter backflow switch of later versions among them).
+  if (matchesKeyword(key, "BACK")) return 0;
   handled = false;
   return 0;
 }
@@ -115,7 +115,7 @@ int valueOption(Parser& p) {
   if (matchesKeyword(key, "SPECIFIC") || matchesKeyword(key, "DEMA") || matchesKeyword(key, "EMIT") ||
       matchesKeyword(key, "MINIMUM") || matchesKeyword(key, "REQUIRED") || matchesKeyword(key, "PRESS"))
     at = 2;
-  if (n <= at) return p.fail(kErrSyntax);
+  if (n <= at) return 0;  // an option without its value is passed over, as EPANET does
   double y = 0.0;
   if (!parseNumber(t[at], y)) return p.fail(kErrNumber, at);
   if (matchesKeyword(key, "TOLER")) {
@@ -127,16 +127,17 @@ int valueOption(Parser& p) {
   } else if (matchesKeyword(key, "DAMP")) {
     o.dampLimit = y;
   } else if (matchesKeyword(key, "VISC")) {
-    if (y < 0.0) return p.fail(kErrOptionValue, at);
+    if (y <= 0.0) return p.fail(kErrOptionValue, at);
     o.viscosity = y;
   } else if (matchesKeyword(key, "SPECIFIC")) {
     if (y <= 0.0) return p.fail(kErrOptionValue, at);
     o.specificGravity = y;
   } else if (matchesKeyword(key, "TRIAL")) {
-    if (y < 1.0) return p.fail(kErrOptionValue, at);
+    if (y <= 0.0) return p.fail(kErrOptionValue, at);
     o.maxTrials = static_cast<int>(y);
   } else if (matchesKeyword(key, "ACCU")) {
     // Accuracies outside [1e-5, 1e-1] are brought inside that range.
+    if (y <= 0.0) return p.fail(kErrOptionValue, at);
     if (y < 1.0e-5) y = 1.0e-5;
     if (y > 1.0e-1) y = 1.0e-1;
     o.accuracy = y;
@@ -147,16 +148,18 @@ int valueOption(Parser& p) {
     if (y < 0.0) return p.fail(kErrOptionValue, at);
     o.flowChange = y;
   } else if (matchesKeyword(key, "DEMA")) {
-    if (!matchesKeyword(t[1], "MULT")) return p.fail(kErrSyntax);
+    // The second word is not checked: DEMAND <any> value sets the multiplier.
     if (y <= 0.0) return p.fail(kErrOptionValue, at);
     o.demandMultiplier = y;
   } else if (matchesKeyword(key, "EMIT")) {
-    if (!matchesKeyword(t[1], "EXP")) return p.fail(kErrSyntax);
+    // Nor here: EMITTER <any> value sets the exponent.
     if (y <= 0.0) return p.fail(kErrOptionValue, at);
     o.emitterExponent = y;
   } else if (matchesKeyword(key, "CHECKFREQ")) {
+    if (y <= 0.0) return p.fail(kErrOptionValue, at);
     o.checkFrequency = static_cast<int>(y);
   } else if (matchesKeyword(key, "MAXCHECK")) {
+    if (y <= 0.0) return p.fail(kErrOptionValue, at);
     o.maxCheck = static_cast<int>(y);
   } else if (matchesKeyword(key, "MINIMUM")) {
     // Pressure-driven demands need the required pressure at least 0.1

@@ -48,6 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"duplicate ID", "[PIPES]\nP1 J1 J2 100 10 100\n", "Error 215: duplicate ID label P1 in [PIPES] section:", "P1 J1 J2 100 10 100"},
         ErrorCase{"bad units", "[OPTIONS]\nUNITS FOO\n", "Error 213: invalid option value FOO in [OPTIONS] section:", "UNITS FOO"},
         ErrorCase{"unknown option", "[OPTIONS]\nFOO 3\n", "Error 201: syntax error  in [OPTIONS] section:", "FOO 3"},
+        ErrorCase{"zero accuracy", "[OPTIONS]\nACCURACY 0\n", "Error 213: invalid option value 0 in [OPTIONS] section:", "ACCURACY 0"},
+        ErrorCase{"zero check frequency", "[OPTIONS]\nCHECKFREQ 0\n", "Error 213: invalid option value 0 in [OPTIONS] section:", "CHECKFREQ 0"},
+        ErrorCase{"negative max check", "[OPTIONS]\nMAXCHECK -2\n", "Error 213: invalid option value -2 in [OPTIONS] section:", "MAXCHECK -2"},
+        ErrorCase{"zero viscosity", "[OPTIONS]\nVISCOSITY 0\n", "Error 213: invalid option value 0 in [OPTIONS] section:", "VISCOSITY 0"},
+        ErrorCase{"emitter option without a number", "[OPTIONS]\nEMITTER BACKFLOW NO\n",
+                  "Error 202: illegal numeric value NO in [OPTIONS] section:", "EMITTER BACKFLOW NO"},
         ErrorCase{"undefined pattern", "[JUNCTIONS]\nJ3 1 1 NOPAT\n", "Error 205: undefined time pattern NOPAT in [JUNCTIONS] section:", "J3 1 1 NOPAT"},
         ErrorCase{"bad time", "[TIMES]\nDURATION 1:xx\n", "Error 213: invalid option value DURATION in [TIMES] section:", "DURATION 1:xx"},
         ErrorCase{"short control", "[CONTROLS]\nLINK P2 FOO\n", "Error 201: syntax error  in [CONTROLS] section:", "LINK P2 FOO"},
@@ -104,6 +110,25 @@ TEST(InputError, EveryFaultyLineIsReported) {
   EXPECT_EQ(r.code, 200);
   EXPECT_EQ(r.reportLines.size(), 45u);  // as EPANET 2.3.5: no limit on the number reported
   EXPECT_EQ(r.reportLines[43], "X14 bad");
+}
+
+// Lines EPANET 2.3.5 accepts although they look faulty: an option without its
+// value, any BACK... keyword, and two-word options whose second word is not
+// checked.
+TEST(InputError, LenientOptionLinesAreAccepted) {
+  struct Case { const char* line; double Options::*field; double expected; };
+  const Case cases[] = {{"EMITTER FOO 0.7", &Options::emitterExponent, 0.7},
+                        {"DEMAND FOO 2", &Options::demandMultiplier, 2.0},
+                        {"TRIALS", &Options::accuracy, 0.001},
+                        {"SPECIFIC 0.9", &Options::specificGravity, 1.0},
+                        {"FOOBAR", &Options::accuracy, 0.001},
+                        {"BACKFLOW NO", &Options::emitterExponent, 0.5}};
+  for (const Case& c : cases) {
+    Network net;
+    InputResult r = parseInput(std::string(kBase) + "[OPTIONS]\n" + c.line + "\n", net);
+    EXPECT_EQ(r.code, 0) << c.line;
+    EXPECT_DOUBLE_EQ(net.options.*c.field, c.expected) << c.line;
+  }
 }
 
 TEST(InputError, FileThatCannotBeOpened) {
