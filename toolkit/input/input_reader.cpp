@@ -95,6 +95,10 @@ bool ignoredSection(Section s) {
 
 bool validId(const std::string& id) { return !id.empty() && id.size() <= kMaxIdLength; }
 
+// EPANET 2.3.5 passes over a link line too short to name its end nodes (and,
+// for a valve, its diameter and type): no link, no error.
+size_t minimumLinkTokens(Section section) { return section == Section::Valves ? 5 : 3; }
+
 // First pass: IDs and indices of nodes, links, patterns and curves.
 void registerObjects(const std::vector<Line>& lines, Parser& p) {
   Network& net = p.net;
@@ -145,6 +149,7 @@ void registerObjects(const std::vector<Line>& lines, Parser& p) {
       case Section::Pipes:
       case Section::Pumps:
       case Section::Valves:
+        if (tok.size() < minimumLinkTokens(section)) break;  // passed over, as EPANET does
         if (seenLink.count(id)) break;
         seenLink[id] = lineNumber;
         links.emplace_back(id, lineNumber);
@@ -231,6 +236,8 @@ int parseDataLine(Parser& p) {
     case Section::Pipes:
     case Section::Pumps:
     case Section::Valves: {
+      const bool linkSection = p.section == Section::Pipes || p.section == Section::Pumps || p.section == Section::Valves;
+      if (linkSection && p.tok.size() < minimumLinkTokens(p.section)) return 0;
       if (int e = checkDefinition(p)) return e;
       switch (p.section) {
         case Section::Junctions: return parseJunction(p);
@@ -361,9 +368,10 @@ InputResult parseInput(const std::string& text, Network& network) {
       // Rule errors name the rule and the clause; the rest of the section is skipped.
       char head[64];
       std::snprintf(head, sizeof head, "Input Error %d: ", code);
-      std::string ruleId = network.rules.empty() ? std::string() : network.rules.back().id;
+      // Before the first RULE line there is no rule to name, only the section.
+      const std::string where = network.rules.empty() ? "[RULES] section" : "Rule " + network.rules.back().id;
       result.reportLines.push_back(std::string(head) + (code == kErrRuleClause ? "mis-placed clause" : errorText(code)) +
-                                   " in following line of Rule " + ruleId + ":");
+                                   " in following line of " + where + ":");
       result.reportLines.emplace_back(line.raw);
       p.errorToken.clear();
       report(kErrInputFile, line);

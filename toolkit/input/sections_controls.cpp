@@ -34,7 +34,7 @@ int parseControl(Parser& p) {
     c.hasSetting = true;
     c.status = LinkStatus::Active;
     if (type == LinkType::Pump || type == LinkType::Pipe) {
-      if (c.setting < 0.0) return p.fail(kErrNumber, 2);
+      if (c.setting < 0.0) return p.fail(kErrLinkValue, 2);
       c.status = c.setting == 0.0 ? LinkStatus::Closed : LinkStatus::Open;
     }
   }
@@ -160,7 +160,7 @@ int parseAction(Parser& p, bool elseBranch) {
   if (a.link < 0) return p.fail(kErrUndefLink, 2);
   if (p.net.links[a.link].type == LinkType::CvPipe) return p.fail(kErrControlCv, 2);
   if (matchesKeyword(p.tok[3], "STATUS")) {
-    if (!parseStatusWord(p.tok[5], a.status)) return p.fail(kErrSyntax);
+    if (!parseStatusWord(p.tok[5], a.status)) return p.fail(kErrNumber, 5);
     a.setsStatus = true;
   } else if (matchesKeyword(p.tok[3], "SETTING")) {
     if (!parseNumber(p.tok[5], a.setting) || a.setting < 0.0) return p.fail(kErrNumber, 5);

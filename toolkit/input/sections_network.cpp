@@ -179,8 +179,9 @@ int parsePump(Parser& p) {
     p.pumpHasPower[link.pump] = 1;
     return 0;
   }
-  for (size_t i = 3; i < n; i += 2) {
-    if (i + 1 >= n) return p.fail(kErrSyntax);
+  // Keyword-value pairs; a last keyword without its value is passed over,
+  // as EPANET does.
+  for (size_t i = 3; i + 1 < n; i += 2) {
     const std::string& key = p.tok[i];
     const std::string& arg = p.tok[i + 1];
     if (matchesKeyword(key, "HEAD")) {
@@ -200,7 +201,7 @@ int parsePump(Parser& p) {
       pump.initialSpeed = value;
       link.initialSetting = value;
     } else {
-      return p.fail(kErrSyntax);
+      return p.fail(kErrSyntax, i);
     }
   }
   return 0;
@@ -208,7 +209,7 @@ int parsePump(Parser& p) {
 
 int parseValve(Parser& p) {
   const size_t n = p.tok.size();
-  if (n < 6) return p.fail(kErrSyntax);
+  if (n < 5) return p.fail(kErrSyntax);
   int from = -1, to = -1;
   if (int e = linkEnds(p, from, to)) return e;
   static const struct { const char* word; LinkType type; } kTypes[] = {
@@ -217,15 +218,18 @@ int parseValve(Parser& p) {
   LinkType type = LinkType::Pipe;
   for (const auto& t : kTypes)
     if (matchesKeyword(p.tok[4], t.word)) type = t.type;
-  if (type == LinkType::Pipe) return p.fail(kErrSyntax);
+  if (type == LinkType::Pipe) return p.fail(kErrOptionValue, 4);
   double diameter = 0.0, setting = 0.0, minorLoss = 0.0;
   if (!number(p, 3, diameter)) return p.fail(kErrNumber, 3);
   int curve = 0;
+  // A valve without its setting gets 0, as EPANET reads it.
   if (type == LinkType::Gpv) {
-    curve = p.findCurve(p.tok[5]);
-    if (!curve) return p.fail(kErrUndefCurve, 5);
+    if (n >= 6) {
+      curve = p.findCurve(p.tok[5]);
+      if (!curve) return p.fail(kErrUndefCurve, 5);
+    }
     setting = curve;
-  } else if (!number(p, 5, setting)) {
+  } else if (n >= 6 && !number(p, 5, setting)) {
     return p.fail(kErrNumber, 5);
   }
   if (n >= 7 && !number(p, 6, minorLoss)) return p.fail(kErrNumber, 6);
@@ -300,21 +304,22 @@ int parseStatus(Parser& p) {
   double setting = 0.0;
   if (matchesKeyword(word, "OPEN")) status = LinkStatus::Open;
   else if (matchesKeyword(word, "CLOSED")) status = LinkStatus::Closed;
-  else if (matchesKeyword(word, "ACTIVE")) status = LinkStatus::Active;
   else if (parseNumber(word, setting)) hasSetting = true;
-  else return p.fail(kErrLinkValue, n - 1);
+  else return p.fail(kErrNumber, n - 1);
   if (hasSetting && setting < 0.0) return p.fail(kErrLinkValue, n - 1);
   if (link.type == LinkType::CvPipe) return p.fail(kErrControlCv, 0);
+  // A general purpose valve takes no setting here: its curve is its setting.
+  if (link.type == LinkType::Gpv && hasSetting) return p.fail(kErrControlCv, 0);
   switch (link.type) {
     case LinkType::Pipe:
     case LinkType::Gpv:
-      if (!hasSetting && status != LinkStatus::Active) link.initialStatus = status;
+      if (!hasSetting) link.initialStatus = status;
       break;
     case LinkType::Pump:
       if (hasSetting) {
         link.initialSetting = setting;
         link.initialStatus = setting == 0.0 ? LinkStatus::Closed : LinkStatus::Open;
-      } else if (status != LinkStatus::Active) {
+      } else {
         link.initialSetting = status == LinkStatus::Open ? 1.0 : 0.0;
         link.initialStatus = status;
       }

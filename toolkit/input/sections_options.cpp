@@ -204,13 +204,14 @@ int parseTime(Parser& p) {
         times.statistic = i;
         return 0;
       }
-    return p.fail(kErrOptionValue, 0);
+    return p.fail(kErrOptionValue, last);
   }
   double hours = 0.0;
   if (!parseNumber(t[last], hours)) {
     hours = parseHours(t[last], "");
     if (hours < 0.0) hours = parseHours(t[last - 1], t[last]);
-    if (hours < 0.0) return p.fail(kErrOptionValue, 0);
+    // The value is then the token before the units, and is the one named.
+    if (hours < 0.0) return p.fail(kErrOptionValue, last - 1);
   }
   if (hours < 0.0) return p.fail(kErrOptionValue, 0);
   long s = hoursToSeconds(hours);
@@ -237,27 +238,69 @@ int parseTime(Parser& p) {
 }
 
 // [REPORT]: only MESSAGES and STATUS affect this engine; the rest (page
-// size, node and link selections, variables) is accepted.
+// size, report file, node and link selections, report fields) is checked as
+// EPANET 2.3.5 checks it and otherwise passed over. Keywords match on their
+// leading letters (PAGE, STATUS, SUMM, MESS, ENER, NODE, LINK, FILE); a
+// field's name must be spelt out in full.
 int parseReport(Parser& p) {
   const auto& t = p.tok;
-  if (t.size() < 2) return 0;
+  const size_t n = t.size() - 1;  // index of the last token
+  if (n < 1) return p.fail(kErrSyntax);
   Options& o = p.net.options;
-  if (matchesKeyword(t[0], "MESS")) {
-    if (matchesKeyword(t[1], "NO")) o.messages = false;
-    else if (matchesKeyword(t[1], "YES")) o.messages = true;
-  } else if (matchesKeyword(t[0], "STATUS")) {
-    if (matchesKeyword(t[1], "NO")) o.statusReport = false;
-    else if (matchesKeyword(t[1], "YES") || matchesKeyword(t[1], "FULL")) o.statusReport = true;
-  } else if (matchesKeyword(t[0], "SUMM")) {
-    if (matchesKeyword(t[1], "NO")) o.summaryReport = false;
-    else if (matchesKeyword(t[1], "YES")) o.summaryReport = true;
-  } else if (matchesKeyword(t[0], "NODE") || matchesKeyword(t[0], "LINK")) {
-    int& which = matchesKeyword(t[0], "NODE") ? o.reportNodes : o.reportLinks;
-    if (matchesKeyword(t[1], "NONE")) which = 0;
-    else if (matchesKeyword(t[1], "ALL")) which = 1;
-    else if (which != 1) which = 2;
+  const std::string& key = t[0];
+  if (matchesKeyword(key, "PAGE")) {
+    double y = 0.0;
+    if (!parseNumber(t[n], y)) return p.fail(kErrNumber, n);
+    if (y < 0.0 || y > 255.0) return p.fail(kErrOptionValue, n);
+    return 0;
   }
-  return 0;
+  if (matchesKeyword(key, "STATUS")) {
+    if (matchesKeyword(t[n], "NO")) o.statusReport = false;
+    else if (matchesKeyword(t[n], "YES") || matchesKeyword(t[n], "FULL")) o.statusReport = true;
+    return 0;
+  }
+  if (matchesKeyword(key, "SUMM")) {
+    if (matchesKeyword(t[n], "NO")) o.summaryReport = false;
+    else if (matchesKeyword(t[n], "YES")) o.summaryReport = true;
+    return 0;
+  }
+  if (matchesKeyword(key, "MESS")) {
+    if (matchesKeyword(t[n], "NO")) o.messages = false;
+    else if (matchesKeyword(t[n], "YES")) o.messages = true;
+    return 0;
+  }
+  if (matchesKeyword(key, "ENER")) return 0;
+  const bool nodes = matchesKeyword(key, "NODE");
+  if (nodes || matchesKeyword(key, "LINK")) {
+    int& which = nodes ? o.reportNodes : o.reportLinks;
+    if (matchesKeyword(t[n], "NONE")) {
+      which = 0;
+    } else if (matchesKeyword(t[n], "ALL")) {
+      which = 1;
+    } else {
+      for (size_t i = 1; i <= n; ++i) {
+        if (nodes && p.findNode(t[i]) < 0) return p.fail(kErrUndefNode, i);
+        if (!nodes && p.findLink(t[i]) < 0) return p.fail(kErrUndefLink, i);
+      }
+      which = 2;
+    }
+    return 0;
+  }
+  static const char* kFields[] = {"ELEVATION", "DEMAND", "HEAD", "PRESSURE", "QUALITY", "LENGTH", "DIAMETER",
+                                  "FLOW", "VELOCITY", "HEADLOSS", "STATE", "SETTING", "REACTION", "F-FACTOR"};
+  bool field = false;
+  for (const char* name : kFields) field = field || matchesKeyword(key, name);
+  if (field) {
+    if (matchesKeyword(t[1], "YES") || matchesKeyword(t[1], "NO")) return 0;
+    if (t.size() < 3) return p.fail(kErrSyntax);
+    if (!matchesKeyword(t[1], "BELOW") && !matchesKeyword(t[1], "ABOVE") && !matchesKeyword(t[1], "PRECISION"))
+      return p.fail(kErrOptionValue, 1);
+    double y = 0.0;
+    if (!parseNumber(t[2], y)) return p.fail(kErrNumber, 2);
+    return 0;
+  }
+  if (matchesKeyword(key, "FILE")) return 0;
+  return p.fail(kErrSyntax);
 }
 
 // [ENERGY]: GLOBAL PRICE|PATTERN|EFFIC v, PUMP id PRICE|PATTERN|EFFIC v,

@@ -63,7 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"long ID", "[JUNCTIONS]\nJ2345678901234567890123456789012 1\n", "Error 252: invalid ID name J2345678901234567890123456789012 in [JUNCTIONS] section:", "J2345678901234567890123456789012 1"},
         ErrorCase{"empty pattern", "[PATTERNS]\nP3\n", "Error 201: syntax error  in [PATTERNS] section:", "P3"},
         ErrorCase{"source node", "[SOURCES]\nJ9 MASS 3\n", "Error 203: undefined node J9 in [SOURCES] section:", "J9 MASS 3"},
-        ErrorCase{"too few pipe fields", "[PIPES]\nP3 J1\n", "Error 201: syntax error  in [PIPES] section:", "P3 J1"},
+        ErrorCase{"valve type", "[VALVES]\nV1 J1 J2 8 FOO 40\n", "Error 213: invalid option value FOO in [VALVES] section:",
+                  "V1 J1 J2 8 FOO 40"},
+        ErrorCase{"pump keyword", "[PUMPS]\nU1 J1 J2 FOO 3\n", "Error 201: syntax error FOO in [PUMPS] section:", "U1 J1 J2 FOO 3"},
+        ErrorCase{"status word", "[STATUS]\nP1 ACTIVE\n", "Error 202: illegal numeric value ACTIVE in [STATUS] section:", "P1 ACTIVE"},
+        ErrorCase{"source type", "[SOURCES]\nJ1 CON 2\n", "Error 213: invalid option value CON in [SOURCES] section:", "J1 CON 2"},
+        ErrorCase{"report field", "[REPORT]\nPRESS YES\n", "Error 201: syntax error  in [REPORT] section:", "PRESS YES"},
+        ErrorCase{"report node", "[REPORT]\nNODES J1 J9\n", "Error 203: undefined node J9 in [REPORT] section:", "NODES J1 J9"},
+        ErrorCase{"time units", "[TIMES]\nDURATION 6 FOO\n", "Error 213: invalid option value 6 in [TIMES] section:", "DURATION 6 FOO"},
         ErrorCase{"section keyword", "[FOO]\nx y\n", "Error 299: invalid section keyword [FOO]: section contents ignored.", "[FOO]"},
         ErrorCase{"node used before its section", "[PIPES]\nP3 J1 R9 100 10 100\n[RESERVOIRS]\nR9 50\n",
                   "Error 203: undefined node R9 in [PIPES] section:", "P3 J1 R9 100 10 100"},
@@ -129,6 +136,28 @@ TEST(InputError, LenientOptionLinesAreAccepted) {
     EXPECT_EQ(r.code, 0) << c.line;
     EXPECT_DOUBLE_EQ(net.options.*c.field, c.expected) << c.line;
   }
+}
+
+// Link lines too short to name their end nodes (a valve's, also its
+// diameter and type) are passed over: no link, no error, as EPANET 2.3.5.
+TEST(InputError, ShortLinkLinesArePassedOver) {
+  Network net;
+  InputResult r = parseInput(std::string(kBase) + "[PIPES]\nP3 J1\n[VALVES]\nV1 J1 J2 8\n[PUMPS]\nU1 J1\n", net);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(net.links.size(), 2u);
+  EXPECT_EQ(net.linkIndex.count("P3") + net.linkIndex.count("V1") + net.linkIndex.count("U1"), 0u);
+}
+
+// Water-quality ID ranges: numeric when both ends start with a positive
+// integer, else by sorting order of the IDs.
+TEST(InputError, QualityRangesFollowNumbersOrSortingOrder) {
+  Network net;
+  const std::string text = std::string(kBase) + "[JUNCTIONS]\nJ10 1\n7 1\n12 1\n[QUALITY]\nJ1 J2 1.5\n5 10 2\n";
+  ASSERT_EQ(parseInput(text, net).code, 0);
+  EXPECT_EQ(net.nodes[net.nodeIndex.at("J1")].initialQuality, 1.5);
+  EXPECT_EQ(net.nodes[net.nodeIndex.at("J10")].initialQuality, 1.5);  // "J1" <= "J10" <= "J2"
+  EXPECT_EQ(net.nodes[net.nodeIndex.at("7")].initialQuality, 2.0);
+  EXPECT_EQ(net.nodes[net.nodeIndex.at("12")].initialQuality, 0.0);
 }
 
 TEST(InputError, FileThatCannotBeOpened) {
