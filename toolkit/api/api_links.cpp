@@ -137,8 +137,8 @@ double linkValue(const Project& p, int i, int property, int& error) {
     case EN_LINKQUAL: return linkQuality(p, i);
     case EN_LINKPATTERN: return pump ? pump->speedPattern : 0.0;
     case EN_PUMP_STATE:
-      if (!pump) return 0.0;
-      return i < static_cast<int>(h.status.size()) ? static_cast<int>(h.status[i]) : 3.0;
+      // Any link's solver status, as EPANET 2.3.5 gives it; 0 before a run.
+      return i < static_cast<int>(h.status.size()) ? static_cast<int>(h.status[i]) : 0.0;
     case EN_PUMP_EFFIC: {
       double kw, e;
       pumpEnergy(p, i, kw, e);
@@ -162,6 +162,13 @@ double linkValue(const Project& p, int i, int property, int& error) {
       return 0.0;
     }
     case EN_GPV_CURVE: return l.type == LinkType::Gpv && l.valve >= 0 ? net.valves[l.valve].curve : 0.0;
+    // EPANET 2.3's positional control valves and pipe leakage do not occur
+    // in this engine's networks: no curve, no leak.
+    case EN_PCV_CURVE:
+    case EN_LEAK_AREA:
+    case EN_LEAK_EXPAN:
+    case EN_LINK_LEAKAGE: return 0.0;
+    case EN_VALVE_TYPE: return l.valve >= 0 ? static_cast<int>(l.type) : 0.0;
     default: error = kErrParameter; return 0.0;
   }
 }

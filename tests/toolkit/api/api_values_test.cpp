@@ -206,3 +206,31 @@ TEST(QualityType, SetAndGet) {
 }
 
 }  // namespace
+
+// Link and node values of EPANET 2.3's later codes on a network without
+// leakage or positional valves: a valve's type, no leak, no curve; any link's
+// solver status; no source mass where there is no source.
+TEST(LaterCodes, ReadAsEpanet235ReadsThem) {
+  OpenNetwork net("reference/valve_gpv.inp", "later_codes");
+  ASSERT_EQ(net.code, 0);
+  const int valve = linkIndex("V1"), pipe = linkIndex("P1");
+  float v = -1.0f;
+  ASSERT_EQ(ENgetlinkvalue(valve, EN_VALVE_TYPE, &v), 0);
+  EXPECT_EQ(v, static_cast<float>(EN_GPV));
+  ASSERT_EQ(ENgetlinkvalue(pipe, EN_VALVE_TYPE, &v), 0);
+  EXPECT_EQ(v, 0.0f);
+  for (int code : {EN_PCV_CURVE, EN_LEAK_AREA, EN_LEAK_EXPAN, EN_LINK_LEAKAGE}) {
+    v = -1.0f;
+    ASSERT_EQ(ENgetlinkvalue(pipe, code, &v), 0) << code;
+    EXPECT_EQ(v, 0.0f) << code;
+  }
+  EXPECT_EQ(ENgetlinkvalue(pipe, 30, &v), 251);
+  EXPECT_EQ(ENgetnodevalue(nodeIndex("J1"), EN_SOURCEMASS, &v), 240);
+  ASSERT_EQ(ENopenH(), 0);
+  ASSERT_EQ(ENinitH(0), 0);
+  long t = 0;
+  ASSERT_LT(ENrunH(&t), 100);
+  ASSERT_EQ(ENgetlinkvalue(pipe, EN_PUMP_STATE, &v), 0);
+  EXPECT_EQ(v, 3.0f);  // open
+  ENcloseH();
+}
