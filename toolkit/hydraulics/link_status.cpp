@@ -71,12 +71,12 @@ SolverLinkStatus pumpStatus(const Context& c, int k, double headGain) {
     hmax = s * s * c.ws.pumps[link.pump].hmax;
   }
   if (headGain > hmax + kHeadTol) return SolverLinkStatus::XHead;
-  // A constant-power pump that has stopped (into a dead end, say) cannot
-  // deliver its power: its head gain would be unbounded. EPANET closes it
-  // for the time being, as XHEAD.
+  // A constant-power pump whose flow has fallen below the flow tolerance
+  // (pumping into a dead end, say) cannot deliver its power: its head gain
+  // would be unbounded. EPANET closes it for the time being.
   if (link.pump >= 0 && c.ws.pumps[link.pump].kind == PumpKind::ConstantPower &&
-      std::fabs(c.st.flow[k]) < kTiny)
-    return SolverLinkStatus::XHead;
+      c.st.flow[k] < kFlowTol)
+    return SolverLinkStatus::TempClosed;
   return SolverLinkStatus::Open;
 }
 

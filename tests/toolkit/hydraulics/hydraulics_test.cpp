@@ -366,5 +366,14 @@ TEST(Hydraulics, PressureDrivenDemandsAgreeWithPressuresAtConvergence) {
   }
 }
 
+// A constant-power pump whose flow falls below the flow tolerance (here into
+// a dead end) is closed for the time being, as EPANET 2.3.5 reports it.
+TEST(Hydraulics, StalledConstantPowerPumpIsTemporarilyClosed) {
+  SimRun run;
+  runFixture("../reference/pump_constant_power_dead_end.inp", run);
+  ASSERT_FALSE(run.periods.empty());
+  for (const Period& p : run.periods) EXPECT_EQ(p.status[run.link("U1")], SolverLinkStatus::TempClosed) << p.time;
+}
+
 }  // namespace
 }  // namespace engine
