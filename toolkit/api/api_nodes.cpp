@@ -46,7 +46,8 @@ double nodeValue(const Project& p, int i, int property, int& error) {
       if (node.demands.empty() || node.demands.front().usesDefaultPattern) return 0.0;
       return node.demands.front().pattern;
     case EN_EMITTER:
-      return node.emitterCoeff;
+      if (node.emitterCoeff <= 0.0) return 0.0;
+      return emitterDischargeOf(node.emitterCoeff, 1.0 / net.options.emitterExponent, f);
     case EN_INITQUAL: return node.initialQuality;
     case EN_SOURCEQUAL:
     case EN_SOURCEPAT:
@@ -165,7 +166,7 @@ int setNodeValue(Project& p, int i, int property, double v) {
     case EN_EMITTER:
       if (tank) break;  // emitters belong to junctions; nothing to check for others
       if (v < 0.0) return kErrNodeValue;
-      node.emitterCoeff = v;
+      node.emitterCoeff = v > 0.0 ? emitterLossFromCaller(v, 1.0 / net.options.emitterExponent, f) : 0.0;
       break;
     case EN_INITQUAL:
       if (v < 0.0) return kErrNodeValue;

@@ -152,6 +152,10 @@ TOOLKIT_API ENsetoption(int option, float value) {
       break;
     case EN_EMITEXPON: {
       if (v <= 0.0) return kErrOptionValue;
+      // Each emitter keeps its discharge coefficient under the new exponent.
+      for (Node& n : p.network.nodes)
+        if (n.emitterCoeff > 0.0)
+          n.emitterCoeff = emitterLossForExponent(emitterDischargeOf(n.emitterCoeff, 1.0 / o.emitterExponent, f), 1.0 / v, f);
       o.emitterExponent = v;
       break;
     }

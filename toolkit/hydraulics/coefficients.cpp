@@ -268,12 +268,9 @@ void addLowerBarrier(double x, double& hloss, double& hgrad) {
 }  // namespace
 
 void emitterHeadloss(const Context& c, int i, double& hloss, double& hgrad) {
-  // Emitter: q = C p^e, held as head loss p = ke q^(1/e). C is in the
-  // user's units, so ke = Uq^(1/e) / Up / C^(1/e) in ft per cfs^(1/e), with
-  // Uq the flow units per cfs and Up the emitter pressure units per ft.
-  const double coeff = c.net.nodes[i].emitterCoeff;
+  // Emitter: q = C p^e, held as head loss p = ke q^(1/e).
   const double qexp = c.ws.flowExponentEmitter;
-  double ke = powOf(c.ws.units.flow, qexp) / c.ws.units.emitterPressure / powOf(coeff, qexp);
+  double ke = c.net.nodes[i].emitterCoeff;
   if (ke < kSmallCoeff) ke = kSmallCoeff;
   const double q = c.st.emitterFlow[i];
   hgrad = qexp * ke * powOf(std::fabs(q), qexp - 1.0);

@@ -144,8 +144,10 @@ int finalizeNetwork(Network& net, std::string& errorId) {
   for (Pattern& pat : net.patterns)
     if (pat.factors.empty()) pat.factors.push_back(1.0);
 
+  const double emitterPower = 1.0 / o.emitterExponent;
   for (Node& node : net.nodes) {
     node.elevationFt /= f.length;
+    if (node.emitterCoeff > 0.0) node.emitterCoeff = emitterLossFromFile(node.emitterCoeff, emitterPower, f);
     for (Demand& d : node.demands) {
       d.baseCfs /= f.flow;
       if (d.pattern == 0 && o.defaultPattern > 0) {

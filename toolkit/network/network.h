@@ -49,7 +49,10 @@ struct Node {
   NodeType type = NodeType::Junction;
   double elevationFt = 0.0;
   std::vector<Demand> demands;
-  double emitterCoeff = 0.0;   // as given: flow units / (pressure units)^exponent (0 = no emitter)
+  // Emitter as read: its discharge coefficient, in flow units per pressure
+  // unit^exponent; once the network is finalized, the head-loss coefficient
+  // ke of p = ke q^(1/exponent), ft per cfs^(1/exponent). 0: no emitter.
+  double emitterCoeff = 0.0;
   double initialQuality = 0.0;
   Source source;
   int tank = -1;               // index into Network::tanks for tanks and reservoirs

@@ -1,6 +1,8 @@
 // User unit factors of a network.
 #include "toolkit/network/units.h"
 
+#include "toolkit/network/engine_math.h"
+
 namespace engine {
 
 bool isSiFlowUnits(FlowUnits units) { return static_cast<int>(units) >= static_cast<int>(FlowUnits::Lps); }
@@ -41,6 +43,22 @@ UnitFactors unitFactors(const Options& options) {
   }
   f.emitterPressure = f.si ? kMPerFt : kPsiPerFt * sg;
   return f;
+}
+
+double emitterLossFromFile(double coeff, double n, const UnitFactors& f) {
+  return powOf(f.flow, n) / f.emitterPressure / powOf(coeff, n);
+}
+
+double emitterLossFromCaller(double coeff, double n, const UnitFactors& f) {
+  return powOf(f.flow / coeff, n) / f.pressure;
+}
+
+double emitterLossForExponent(double coeff, double n, const UnitFactors& f) {
+  return powOf(f.flow, n) / f.pressure / powOf(coeff, n);
+}
+
+double emitterDischargeOf(double ke, double n, const UnitFactors& f) {
+  return f.flow / powOf(f.pressure * ke, 1.0 / n);
 }
 
 }  // namespace engine

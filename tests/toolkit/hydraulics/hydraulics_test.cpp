@@ -375,5 +375,34 @@ TEST(Hydraulics, StalledConstantPowerPumpIsTemporarilyClosed) {
   for (const Period& p : run.periods) EXPECT_EQ(p.status[run.link("U1")], SolverLinkStatus::TempClosed) << p.time;
 }
 
+// A link to a full tank closes while its flow goes into the tank and stays
+// open while it comes out, whatever the heads of an unfinished trial say;
+// the same for an empty tank and flow coming out.
+TEST(Hydraulics, FullOrEmptyTankLinkFollowsTheSignOfItsFlow) {
+  struct Case { bool full; double flowIntoTank; SolverLinkStatus expected; };
+  const Case cases[] = {{true, 0.5, SolverLinkStatus::TempClosed}, {true, -0.5, SolverLinkStatus::Open},
+                        {false, -0.5, SolverLinkStatus::TempClosed}, {false, 0.5, SolverLinkStatus::Open}};
+  for (const Case& tc : cases) {
+    Project project;
+    ASSERT_EQ(readInputFile(std::string(HYDRAULICS_FIXTURES_DIR) + "/tank_fill.inp", project.network).code, 0);
+    ASSERT_EQ(openHydraulics(project), 0);
+    ASSERT_EQ(initHydraulics(project, 0), 0);
+    hydraulics::Context c = hydraulics::contextOf(project);
+    const int k = project.network.linkIndex.at("P1"), j = project.network.nodeIndex.at("J1");
+    const int t = project.network.nodeIndex.at("T1");
+    const Tank& tank = project.network.tanks[project.network.nodes[t].tank];
+    c.st.tankVolume[project.network.nodes[t].tank] = tc.full ? tank.maxVolumeFt3 : tank.minVolumeFt3;
+    c.st.head[t] = tc.full ? tank.maxHeadFt : tank.minHeadFt;
+    // Heads that would drive the flow the other way, as in a trial far from
+    // its solution.
+    c.st.head[j] = c.st.head[t] + (tc.flowIntoTank > 0.0 ? -10.0 : 10.0);
+    c.st.flow[k] = tc.flowIntoTank;  // P1 runs from J1 into T1
+    c.st.status[k] = SolverLinkStatus::Open;
+    hydraulics::linkStatusChecks(c);
+    EXPECT_EQ(c.st.status[k], tc.expected) << (tc.full ? "full, " : "empty, ") << tc.flowIntoTank;
+    closeHydraulics(project);
+  }
+}
+
 }  // namespace
 }  // namespace engine

@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"units_us.inp", "minor loss as given", [](const Network& n) { return n.links[link(n, "P1")].minorLoss; }, 0.5},
         ValueCase{"units_us.inp", "CV pipe type", [](const Network& n) { return static_cast<int>(n.links[link(n, "P2")].type); }, 0},
         ValueCase{"units_us.inp", "PRV setting ft", [](const Network& n) { return n.links[link(n, "V1")].initialSetting; }, 40.0 / kPsiPerFt},
-        ValueCase{"units_us.inp", "emitter as given", [](const Network& n) { return n.nodes[node(n, "J2")].emitterCoeff; }, 2.0},
+        ValueCase{"units_us.inp", "emitter loss coefficient", [](const Network& n) { return n.nodes[node(n, "J2")].emitterCoeff; },
+                  kGpm * kGpm / kPsiPerFt / 4.0},  // C = 2 GPM/psi^0.5
         ValueCase{"units_us.inp", "tank initial head", [](const Network& n) { return tank(n, "T1").initialHeadFt; }, 160.0},
         ValueCase{"units_us.inp", "tank max head", [](const Network& n) { return tank(n, "T1").maxHeadFt; }, 170.0},
         ValueCase{"units_us.inp", "tank area", [](const Network& n) { return tank(n, "T1").areaFt2; }, kTankArea},
