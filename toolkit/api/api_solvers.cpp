@@ -33,6 +33,7 @@ int openHydraulicSolver(Project& p) {
   code = openHydraulics(p);
   if (code > 100) return code;
   p.hydraulics.open = true;
+  writeAnalysisBegun(p);
   return code;
 }
 

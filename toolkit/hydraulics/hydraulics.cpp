@@ -177,6 +177,10 @@ int nextHydraulics(Project& project, long* stepSec) {
     st.time++;
   }
   st.nextStep = step;
+  if (!ws.balanceWritten) {
+    hydraulics::addToFlowBalance(c, step);
+    if (step == 0) ws.balanceWritten = true;
+  }
   if (st.saveResults && !st.periods.empty()) st.periods.back().step = step;
   if (step == 0 && st.saveResults) st.saved = true;
   if (stepSec) *stepSec = step;

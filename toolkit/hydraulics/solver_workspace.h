@@ -42,8 +42,17 @@ struct PumpModel {
 
 }  // namespace hydraulics
 
+// The run's flow balance for the status report: flows in cfs, summed as
+// flow x seconds over the periods, and the last period's flows.
+struct FlowBalance {
+  double inflow = 0.0, consumer = 0.0, deficit = 0.0, emitter = 0.0, outflow = 0.0, storage = 0.0;
+};
+
 struct HydraulicState::Workspace {
   UnitFactors units;
+  FlowBalance balanceSum, balanceLast;
+  double balanceSeconds = 0.0;
+  bool balanceWritten = false;
   int junctions = 0;
   std::vector<int> unknown;         // node -> unknown head index, -1 for fixed-grade nodes
   std::vector<double> resistance;   // per link: R of the headloss formula
@@ -147,6 +156,9 @@ const char* statusWord(SolverLinkStatus status);  // "open", "closed", ...
 
 // status_log.cpp: the [REPORT] STATUS log.
 void writeStatusHeader(Context& c);
+// Adds the period just solved, held for dt seconds, to the flow balance;
+// writes the balance when the run has reached its end (dt == 0).
+void addToFlowBalance(Context& c, long dt);
 void logControlAction(Context& c, const Control& control);
 void logRuleAction(Context& c, int link, const std::string& ruleId);
 void logPeriodStatus(Context& c, int trials, double relativeError);

@@ -1,6 +1,7 @@
 // The hydraulic status log written to the report when [REPORT] STATUS asks
 // for it: control and rule actions, the trials of each period, and the
 // changes of tank and link states, worded as EPANET's status report.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -27,24 +28,28 @@ const char* nodeTypeWord(NodeType t) {
   return "Node";
 }
 
-// A pump that cannot deliver its head is reported as temporarily closed.
-const char* logWord(SolverLinkStatus s) {
-  return s == SolverLinkStatus::XHead ? statusWord(SolverLinkStatus::TempClosed) : statusWord(s);
-}
-
 SolverLinkStatus tankState(const Context& c, const Tank& tank) {
   const double q = c.st.demand[tank.node];
   if (std::fabs(q) < 0.001) return SolverLinkStatus::Closed;
-  return q > 0.0 ? SolverLinkStatus::Filling : SolverLinkStatus::Emptying;
+  if (q < 0.0) return SolverLinkStatus::Emptying;
+  // A full tank that may overflow and still takes water in spills it.
+  const int t = c.net.nodes[tank.node].tank;
+  if (tank.canOverflow && c.st.tankVolume[t] >= tank.maxVolumeFt3) return SolverLinkStatus::Overflowing;
+  return SolverLinkStatus::Filling;
 }
 
 }  // namespace
 
 void writeStatusHeader(Context& c) {
   auto& ws = c.ws;
+  ws.balanceSum = FlowBalance{};
+  ws.balanceLast = FlowBalance{};
+  ws.balanceSeconds = 0.0;
+  ws.balanceWritten = false;
   ws.loggedLinkStatus = c.st.status;
   ws.loggedTankStatus.assign(c.net.tanks.size(), SolverLinkStatus::TempClosed);
   if (!c.net.options.statusReport) return;
+  writeStatusLine(c, "");
   writeStatusLine(c, " ");
   writeStatusLine(c, "Hydraulic Status:");
   writeStatusLine(c, std::string(71, '-'));
@@ -80,6 +85,26 @@ void logPeriodStatus(Context& c, int trials, double relativeError) {
     std::snprintf(buf, sizeof buf, ": Unbalanced after %d trials (flow change = %.6f)", trials, relativeError);
   }
   writeStatusLine(c, when + buf);
+  if (c.net.options.demandModel == DemandModel::Pda) {
+    // Pressure-driven demands short of their full value by more than the
+    // flow tolerance, as EPANET tallies them: the nodes, and the share of
+    // their full demand they did not receive.
+    int deficient = 0;
+    double shortfall = 0.0, full = 0.0;
+    for (size_t i = 0; i < c.net.nodes.size(); ++i) {
+      if (c.ws.unknown[i] < 0 || c.st.fullDemand[i] <= 0.0) continue;
+      const double missing = c.st.fullDemand[i] - c.ws.consumerFlow[i];
+      if (missing <= kFlowTol) continue;
+      ++deficient;
+      shortfall += missing;
+      full += c.st.fullDemand[i];
+    }
+    if (deficient > 0) {
+      std::snprintf(buf, sizeof buf, "            %d nodes had demands reduced by a total of %.2f%%", deficient,
+                    100.0 * shortfall / full);
+      writeStatusLine(c, buf);
+    }
+  }
   if (ws.loggedTankStatus.size() != c.net.tanks.size()) ws.loggedTankStatus.assign(c.net.tanks.size(), SolverLinkStatus::TempClosed);
   for (size_t t = 0; t < c.net.tanks.size(); ++t) {
     const Tank& tank = c.net.tanks[t];
@@ -101,12 +126,80 @@ void logPeriodStatus(Context& c, int trials, double relativeError) {
     if (s == ws.loggedLinkStatus[k]) continue;
     const Link& link = c.net.links[k];
     std::string text = when + ": " + linkTypeWord(link.type) + " " + link.id + " ";
-    if (c.st.time == 0) text += logWord(s);
-    else text += std::string("changed from ") + logWord(ws.loggedLinkStatus[k]) + " to " + logWord(s);
+    if (c.st.time == 0) text += statusWord(s);
+    else text += std::string("changed from ") + statusWord(ws.loggedLinkStatus[k]) + " to " + statusWord(s);
     writeStatusLine(c, text);
     ws.loggedLinkStatus[k] = s;
   }
   writeStatusLine(c, " ");
+}
+
+void addToFlowBalance(Context& c, long dt) {
+  if (!c.net.options.statusReport) return;
+  const auto& st = c.st;
+  const bool pda = c.net.options.demandModel == DemandModel::Pda;
+  FlowBalance now;
+  const int nn = static_cast<int>(c.net.nodes.size());
+  for (int i = 0; i < nn; ++i) {
+    const Node& node = c.net.nodes[i];
+    if (node.type == NodeType::Junction) {
+      // Negative demands and emitters taking water in are inflows.
+      const double emitter = st.emitterFlow[i];
+      const double consumer = pda ? c.ws.consumerFlow[i] : st.demand[i] - emitter;
+      if (consumer < 0.0) now.inflow -= consumer;
+      else now.consumer += consumer;
+      if (emitter < 0.0) now.inflow -= emitter;
+      else now.emitter += emitter;
+      if (pda && st.fullDemand[i] > consumer) now.deficit += st.fullDemand[i] - consumer;
+    } else if (node.type == NodeType::Tank) {
+      now.storage += st.demand[i];
+    } else if (st.demand[i] < 0.0) {
+      now.inflow -= st.demand[i];  // a reservoir supplying the network
+    } else {
+      now.outflow += st.demand[i];
+    }
+  }
+  now.outflow += now.consumer + now.emitter;
+  c.ws.balanceLast = now;
+  if (dt > 0) {
+    FlowBalance& sum = c.ws.balanceSum;
+    const double w = static_cast<double>(dt);
+    sum.inflow += now.inflow * w;
+    sum.consumer += now.consumer * w;
+    sum.deficit += now.deficit * w;
+    sum.emitter += now.emitter * w;
+    sum.outflow += now.outflow * w;
+    sum.storage += now.storage * w;
+    c.ws.balanceSeconds += w;
+    return;
+  }
+  // The run has ended: the balance over its duration (a run of one instant
+  // gives that instant's flows).
+  FlowBalance mean = c.ws.balanceLast;
+  if (c.ws.balanceSeconds > 0.0) {
+    const FlowBalance& sum = c.ws.balanceSum;
+    const double s = c.ws.balanceSeconds;
+    mean = FlowBalance{sum.inflow / s, sum.consumer / s, sum.deficit / s, sum.emitter / s, sum.outflow / s, sum.storage / s};
+  }
+  const double f = c.ws.units.flow;
+  // Water drawn from storage counts as supply, water put into it as use.
+  const double supplied = mean.inflow + std::max(-mean.storage, 0.0);
+  const double used = mean.outflow + std::max(mean.storage, 0.0);
+  const double ratio = supplied > 0.0 ? used / supplied : 0.0;
+  char line[64];
+  // The balance names two units its own way: a-f/d and ML/d.
+  static const char* kUnits[] = {"cfs", "gpm", "mgd", "Imgd", "a-f/d", "L/s", "Lpm", "ML/d", "m3/h", "m3/d"};
+  writeStatusLine(c, std::string("Hydraulic Flow Balance (") + kUnits[static_cast<int>(c.net.options.flowUnits)] + ")");
+  writeStatusLine(c, std::string(32, '='));
+  const struct { const char* label; double value; } rows[] = {
+      {"Total Inflow:", mean.inflow * f},   {"Consumer Demand:", mean.consumer * f}, {"Demand Deficit:", mean.deficit * f},
+      {"Emitter Flow:", mean.emitter * f},  {"Leakage Flow:", 0.0},                 {"Total Outflow:", mean.outflow * f},
+      {"Storage Flow:", mean.storage * f},  {"Flow Ratio:", ratio}};
+  for (const auto& row : rows) {
+    std::snprintf(line, sizeof line, "%-16s%15.3f", row.label, row.value);
+    writeStatusLine(c, line);
+  }
+  writeStatusLine(c, std::string(32, '='));
 }
 
 }  // namespace hydraulics

@@ -114,11 +114,14 @@ int countDisconnected(Context& c, bool report) {
   const int nn = static_cast<int>(c.net.nodes.size());
   std::vector<char> marked(nn, 0);
   markReachable(c, marked);
+  // The walk to the disconnecting link starts from the last cut-off
+  // junction, with or without demand, as EPANET starts it.
   int count = 0, last = -1;
   for (int i = 0; i < nn; ++i) {
-    if (c.ws.unknown[i] < 0 || marked[i] || c.st.demand[i] == 0.0) continue;
-    ++count;
+    if (c.ws.unknown[i] < 0 || marked[i]) continue;
     last = i;
+    if (c.st.demand[i] == 0.0) continue;
+    ++count;
     if (report && count <= kMaxDisconnectedLines)
       writeStatusLine(c, "WARNING: Node " + c.net.nodes[i].id + " disconnected" + at(c));
   }

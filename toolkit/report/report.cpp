@@ -3,17 +3,29 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "toolkit/report/error_table.h"
 
 namespace engine {
 namespace {
 
-void writeBanner(std::FILE* f) {
-  char date[64] = "";
+// The date as C's ctime() writes it, "Tue Dec  2 20:13:04 2026" (the day
+// padded with a space), in English whatever the locale.
+std::string reportDate() {
+  static const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::time_t now = std::time(nullptr);
-  if (const std::tm* t = std::localtime(&now)) std::strftime(date, sizeof date, "%a %b %d %H:%M:%S %Y", t);
-  std::fprintf(f, "  Page 1                                    %s\n\n", date);
+  const std::tm* t = std::localtime(&now);
+  if (!t || t->tm_wday < 0 || t->tm_wday > 6 || t->tm_mon < 0 || t->tm_mon > 11) return std::string();
+  char date[64];
+  std::snprintf(date, sizeof date, "%s %s%3d %02d:%02d:%02d %d", kDays[t->tm_wday], kMonths[t->tm_mon], t->tm_mday,
+                t->tm_hour, t->tm_min, t->tm_sec, t->tm_year + 1900);
+  return date;
+}
+
+void writeBanner(std::FILE* f) {
+  std::fprintf(f, "  Page 1                                    %s\n\n", reportDate().c_str());
   const char* lines[] = {
       "******************************************************************",
       "*                           E P A N E T                          *",
@@ -48,6 +60,8 @@ void writeReportLine(Project& project, const std::string& text) {
   else std::fprintf(project.report, "  %s\n", text.c_str());
   std::fflush(project.report);
 }
+
+void writeAnalysisBegun(Project& project) { writeReportLine(project, "Analysis begun " + reportDate()); }
 
 void writeReportError(Project& project, int code) {
   ++project.reportErrors;

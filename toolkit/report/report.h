@@ -17,6 +17,9 @@ void closeReport(Project& project);
 // Writes one line (indented, with line end). No-op without a report file.
 void writeReportLine(Project& project, const std::string& text);
 
+// Writes "Analysis begun <date>", as opening the hydraulic solver does.
+void writeAnalysisBegun(Project& project);
+
 // Writes "Error NNN: <text>" when the [REPORT] MESSAGES setting is on.
 // Solver entry points may call it for the error they return; the API layer
 // (toolkit/api/api_solvers.cpp) writes the line itself only when the solver
