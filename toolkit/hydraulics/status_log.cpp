@@ -185,7 +185,8 @@ void addToFlowBalance(Context& c, long dt) {
   // Water drawn from storage counts as supply, water put into it as use.
   const double supplied = mean.inflow + std::max(-mean.storage, 0.0);
   const double used = mean.outflow + std::max(mean.storage, 0.0);
-  const double ratio = supplied > 0.0 ? used / supplied : 0.0;
+  // Nothing supplied: balanced if nothing was used either.
+  const double ratio = supplied > 0.0 ? used / supplied : (used > 0.0 ? 0.0 : 1.0);
   char line[64];
   // The balance names two units its own way: a-f/d and ML/d.
   static const char* kUnits[] = {"cfs", "gpm", "mgd", "Imgd", "a-f/d", "L/s", "Lpm", "ML/d", "m3/h", "m3/d"};
