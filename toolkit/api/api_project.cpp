@@ -49,7 +49,7 @@ TOOLKIT_API ENopen(const char* inpFile, const char* rptFile, const char* outFile
   InputResult result = readInputFile(inp, p.network);
   for (const std::string& line : result.reportLines) writeReportLine(p, line);
   if (result.code) {
-    writeReportLine(p, reportMessage(result.code));
+    writeReportEnd(p, reportMessage(result.code));
     p.network = Network();
     return result.code;
   }

@@ -61,6 +61,12 @@ void writeReportLine(Project& project, const std::string& text) {
   std::fflush(project.report);
 }
 
+void writeReportEnd(Project& project, const std::string& text) {
+  if (!project.report) return;
+  std::fprintf(project.report, "  %s", text.c_str());
+  std::fflush(project.report);
+}
+
 void writeAnalysisBegun(Project& project) { writeReportLine(project, "Analysis begun " + reportDate()); }
 
 void writeReportError(Project& project, int code) {

@@ -17,6 +17,10 @@ void closeReport(Project& project);
 // Writes one line (indented, with line end). No-op without a report file.
 void writeReportLine(Project& project, const std::string& text);
 
+// Writes a last line without a line end, as EPANET ends the report of a
+// network it could not read.
+void writeReportEnd(Project& project, const std::string& text);
+
 // Writes "Analysis begun <date>", as opening the hydraulic solver does.
 void writeAnalysisBegun(Project& project);
 

@@ -78,7 +78,10 @@ TEST(Open, InputErrorsGo200AndToTheReport) {
   const std::string text = readText(report);
   EXPECT_NE(text.find("  Error 299: invalid section keyword [FOO]: section contents ignored.\n  [FOO]\n\n"), std::string::npos)
       << text;
-  EXPECT_NE(text.find("  Error 200: one or more errors in input file\n"), std::string::npos) << text;
+  // The report ends on that line, without a line end, as EPANET's does.
+  const std::string last = "\n  Error 200: one or more errors in input file";
+  ASSERT_GE(text.size(), last.size());
+  EXPECT_EQ(text.substr(text.size() - last.size()), last) << text;
 }
 
 TEST(Open, WritesTheInputSummaryUnlessSwitchedOff) {
