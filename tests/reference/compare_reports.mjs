@@ -1,9 +1,9 @@
 // Status reports of our engine against EPANET 2.3.5's (epanet-js): each
-// network runs with [REPORT] STATUS YES through both, period by period, and
-// the two report files must agree line for line, apart from the dates and
-// the input file's name.
+// network runs with [REPORT] STATUS YES (or FULL, with --status FULL)
+// through both, period by period, and the two report files must agree line
+// for line, apart from the dates and the input file's name.
 // Usage: node compare_reports.mjs --tool <report_toolkit> --library <lib>
-//        --work <dir> <network.inp>...
+//        --work <dir> [--status YES|FULL] <network.inp>...
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
@@ -12,20 +12,21 @@ import { Project, Workspace } from "epanet-js";
 const args = process.argv.slice(2);
 const option = (name) => { const i = args.indexOf(name); return i >= 0 ? args.splice(i, 2)[1] : undefined; };
 const tool = option("--tool"), library = option("--library"), work = option("--work");
+const status = (option("--status") ?? "YES").toUpperCase();
 if (!tool || !library || !work || args.length === 0) {
   console.error("usage: compare_reports.mjs --tool <report_toolkit> --library <lib> --work <dir> <network>...");
   process.exit(2);
 }
 fs.mkdirSync(work, { recursive: true });
 
-// The network with its [REPORT] STATUS set to YES.
+// The network with its [REPORT] STATUS set as asked.
 function withStatusReport(text) {
   const lines = text.split(/\r?\n/).filter((l) => !/^\s*STATUS\b/i.test(l));
   const at = lines.findIndex((l) => /^\s*\[REPORT\]/i.test(l));
-  if (at >= 0) lines.splice(at + 1, 0, " STATUS YES");
+  if (at >= 0) lines.splice(at + 1, 0, ` STATUS ${status}`);
   else {
     const end = lines.findIndex((l) => /^\s*\[END\]/i.test(l));
-    lines.splice(end >= 0 ? end : lines.length, 0, "[REPORT]", " STATUS YES");
+    lines.splice(end >= 0 ? end : lines.length, 0, "[REPORT]", ` STATUS ${status}`);
   }
   return lines.join("\n") + "\n";
 }

@@ -213,6 +213,8 @@ double updateFlows(Context& c, double relax) {
     if (ws.unknown[i] < 0) st.demand[i] = 0.0;
   double qsum = 0.0, dqsum = 0.0;
   ws.maxFlowChange = 0.0;
+  ws.maxFlowChangeLink = 0;
+  ws.maxFlowChangeNode = -1;
   for (int k = 0; k < nl; ++k) {
     const Link& link = c.net.links[k];
     const int n1 = link.from, n2 = link.to;
@@ -230,7 +232,10 @@ double updateFlows(Context& c, double relax) {
       if (ws.unknown[n1] < 0) st.demand[n1] -= st.flow[k];
       if (ws.unknown[n2] < 0) st.demand[n2] += st.flow[k];
     }
-    if (std::fabs(dq) > ws.maxFlowChange) ws.maxFlowChange = std::fabs(dq);
+    if (std::fabs(dq) > ws.maxFlowChange) {
+      ws.maxFlowChange = std::fabs(dq);
+      ws.maxFlowChangeLink = k;
+    }
   }
   for (int i = 0; i < nn; ++i) {
     if (ws.unknown[i] < 0 || c.net.nodes[i].emitterCoeff <= 0.0) continue;
@@ -238,6 +243,10 @@ double updateFlows(Context& c, double relax) {
     emitterHeadloss(c, i, hloss, hgrad);
     const double dq = (hloss - (st.head[i] - c.net.nodes[i].elevationFt)) / hgrad;
     st.emitterFlow[i] -= dq;
+    if (std::fabs(dq) > ws.maxFlowChange) {
+      ws.maxFlowChange = std::fabs(dq);
+      ws.maxFlowChangeNode = i;
+    }
     qsum += std::fabs(st.emitterFlow[i]);
     dqsum += std::fabs(dq);
   }
@@ -256,6 +265,10 @@ double updateFlows(Context& c, double relax) {
       if (dq > maxStep) dq = maxStep;
       if (dq < -maxStep) dq = -maxStep;
       ws.consumerFlow[i] -= dq;
+      if (std::fabs(dq) > ws.maxFlowChange) {
+        ws.maxFlowChange = std::fabs(dq);
+        ws.maxFlowChangeNode = i;
+      }
       qsum += std::fabs(ws.consumerFlow[i]);
       dqsum += std::fabs(dq);
     }
@@ -266,13 +279,17 @@ double updateFlows(Context& c, double relax) {
 double maxHeadError(Context& c) {
   headlossCoefficients(c);
   double worst = 0.0;
+  c.ws.maxHeadErrorLink = 0;
   const int nl = static_cast<int>(c.net.links.size());
   for (int k = 0; k < nl; ++k) {
     if (c.st.status[k] <= SolverLinkStatus::Closed || c.ws.p[k] == 0.0) continue;
     const Link& link = c.net.links[k];
     const double dh = c.st.head[link.from] - c.st.head[link.to];
     const double err = std::fabs(dh - c.ws.y[k] / c.ws.p[k]);
-    if (err > worst) worst = err;
+    if (err > worst) {
+      worst = err;
+      c.ws.maxHeadErrorLink = k;
+    }
   }
   return worst;
 }
@@ -318,6 +335,9 @@ int solvePeriod(Context& c, int& trials, double& relativeError) {
   trials = 1;
   relativeError = 0.0;
   const int nn = static_cast<int>(c.net.nodes.size());
+  const bool full = o.statusReport && o.statusFull;
+  std::vector<SolverLinkStatus> before;
+  if (full) logBalancing(c);
   while (trials <= maxTrials) {
     headlossCoefficients(c);
     assembleSystem(c);
@@ -338,6 +358,10 @@ int solvePeriod(Context& c, int& trials, double& relativeError) {
     for (int i = 0; i < nn; ++i)
       if (c.ws.unknown[i] >= 0) c.st.head[i] = solutionOf(c.ws.system, c.ws.unknown[i]);
     relativeError = updateFlows(c, relax);
+    if (full) {
+      logTrial(c, trials, relativeError);
+      before = c.st.status;
+    }
 
     relax = 1.0;
     bool valveChange = false;
@@ -350,15 +374,25 @@ int solvePeriod(Context& c, int& trials, double& relativeError) {
       valveChange = valveStatusChecks(c);
     }
 
+    if (full) {
+      // Valve switches, then the trial's largest changes once the flows have
+      // settled (whatever the other criteria say), then the link switches.
+      logSwitches(c, before);
+      before = c.st.status;
+      if (relativeError <= o.accuracy) logLargestChanges(c, maxHeadError(c));
+    }
+
     if (hasConverged(c, relativeError)) {
       if (trials > o.maxTrials) break;
       bool change = valveChange;
       if (linkStatusChecks(c)) change = true;
       if (pressureSwitchControls(c)) change = true;
+      if (full) logSwitches(c, before);
       if (!change) break;
       nextCheck = trials + o.checkFrequency;
     } else if (trials <= o.maxCheck && trials == nextCheck) {
       linkStatusChecks(c);
+      if (full) logSwitches(c, before);
       nextCheck += o.checkFrequency;
     }
     ++trials;

@@ -83,6 +83,8 @@ struct HydraulicState::Workspace {
 
   double maxFlowChange = 0.0;
   double maxHeadError = 0.0;
+  int maxFlowChangeLink = 0, maxHeadErrorLink = 0;
+  int maxFlowChangeNode = -1;  // an emitter's or a demand's, when larger than any link's
 };
 
 namespace hydraulics {
@@ -156,6 +158,13 @@ const char* statusWord(SolverLinkStatus status);  // "open", "closed", ...
 
 // status_log.cpp: the [REPORT] STATUS log.
 void writeStatusHeader(Context& c);
+// STATUS FULL: the period's heading, each trial's flow change, the largest
+// flow change and head error once converged, and the statuses a trial's
+// checks switched (from the statuses before them).
+void logBalancing(Context& c);
+void logTrial(Context& c, int trial, double relativeError);
+void logLargestChanges(Context& c, double headError);
+void logSwitches(Context& c, const std::vector<SolverLinkStatus>& before);
 // Adds the period just solved, held for dt seconds, to the flow balance;
 // writes the balance when the run has reached its end (dt == 0).
 void addToFlowBalance(Context& c, long dt);

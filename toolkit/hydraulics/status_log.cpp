@@ -134,6 +134,57 @@ void logPeriodStatus(Context& c, int trials, double relativeError) {
   writeStatusLine(c, " ");
 }
 
+void logBalancing(Context& c) {
+  writeStatusLine(c, clock10(c.st.time) + ": Balancing the network:");
+  writeStatusLine(c, "");
+}
+
+void logTrial(Context& c, int trial, double relativeError) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "            Trial %2d: relative flow change = %.6f", trial, relativeError);
+  writeStatusLine(c, buf);
+}
+
+void logLargestChanges(Context& c, double headError) {
+  // The largest flow change (of a link, or of an emitter or demand) and
+  // head-loss error of the trial, in user units.
+  const auto& ws = c.ws;
+  char buf[200];
+  const int nl = static_cast<int>(c.net.links.size());
+  std::string where;
+  if (ws.maxFlowChangeNode >= 0) where = "Node " + c.net.nodes[ws.maxFlowChangeNode].id;
+  else if (ws.maxFlowChangeLink >= 0 && ws.maxFlowChangeLink < nl) where = "Link " + c.net.links[ws.maxFlowChangeLink].id;
+  std::snprintf(buf, sizeof buf, "                      maximum  flow change = %.4f for %s", ws.maxFlowChange * ws.units.flow,
+                where.c_str());
+  writeStatusLine(c, buf);
+  const int hk = ws.maxHeadErrorLink;
+  std::snprintf(buf, sizeof buf, "                      maximum  head error  = %.4f for Link %s", headError * ws.units.length,
+                hk >= 0 && hk < nl ? c.net.links[hk].id.c_str() : "");
+  writeStatusLine(c, buf);
+  writeStatusLine(c, "");
+}
+
+namespace {
+
+// A trial's status switch names only closed, open or active.
+const char* switchWord(SolverLinkStatus s) {
+  if (s <= SolverLinkStatus::Closed) return "closed";
+  if (s == SolverLinkStatus::Active) return "active";
+  return "open";
+}
+
+}  // namespace
+
+void logSwitches(Context& c, const std::vector<SolverLinkStatus>& before) {
+  for (size_t k = 0; k < c.st.status.size() && k < before.size(); ++k) {
+    const char* from = switchWord(before[k]);
+    const char* to = switchWord(c.st.status[k]);
+    if (from == to) continue;
+    const Link& link = c.net.links[k];
+    writeStatusLine(c, std::string("            ") + linkTypeWord(link.type) + " " + link.id + " switched from " + from + " to " + to);
+  }
+}
+
 void addToFlowBalance(Context& c, long dt) {
   if (!c.net.options.statusReport) return;
   const auto& st = c.st;

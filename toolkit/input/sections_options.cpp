@@ -255,8 +255,9 @@ int parseReport(Parser& p) {
     return 0;
   }
   if (matchesKeyword(key, "STATUS")) {
-    if (matchesKeyword(t[n], "NO")) o.statusReport = false;
-    else if (matchesKeyword(t[n], "YES") || matchesKeyword(t[n], "FULL")) o.statusReport = true;
+    if (matchesKeyword(t[n], "NO")) o.statusReport = o.statusFull = false;
+    else if (matchesKeyword(t[n], "YES")) o.statusReport = true, o.statusFull = false;
+    else if (matchesKeyword(t[n], "FULL")) o.statusReport = o.statusFull = true;
     return 0;
   }
   if (matchesKeyword(key, "SUMM")) {

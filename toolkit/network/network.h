@@ -216,6 +216,7 @@ struct Options {
   double qualityTolerance = 0.01;
   bool messages = true;            // [REPORT] MESSAGES
   bool statusReport = false;       // [REPORT] STATUS YES/FULL
+  bool statusFull = false;         // [REPORT] STATUS FULL: each trial too
   bool summaryReport = true;       // [REPORT] SUMMARY
   int reportNodes = 0;             // [REPORT] NODES: 0 none, 1 all, 2 selected
   int reportLinks = 0;             // [REPORT] LINKS: 0 none, 1 all, 2 selected
