@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "toolkit/hydraulics/solver_workspace.h"
@@ -179,7 +180,7 @@ void logSwitches(Context& c, const std::vector<SolverLinkStatus>& before) {
   for (size_t k = 0; k < c.st.status.size() && k < before.size(); ++k) {
     const char* from = switchWord(before[k]);
     const char* to = switchWord(c.st.status[k]);
-    if (from == to) continue;
+    if (std::strcmp(from, to) == 0) continue;
     const Link& link = c.net.links[k];
     writeStatusLine(c, std::string("            ") + linkTypeWord(link.type) + " " + link.id + " switched from " + from + " to " + to);
   }
