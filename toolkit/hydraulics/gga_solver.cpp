@@ -399,6 +399,7 @@ int solvePeriod(Context& c, int& trials, double& relativeError) {
   }
   if (trials > maxTrials) trials = maxTrials + 1;
 
+  c.ws.illConditionedNode = badNode;
   if (badNode >= 0) return 110;
 
   // Junction results: actual outflow (delivered demand plus emitter) in

@@ -153,6 +153,7 @@ int runHydraulics(Project& project, long* timeSec) {
     // Without a solution the junctions keep the demands of the period.
     for (size_t i = 0; i < project.network.nodes.size(); ++i)
       if (c.ws.unknown[i] >= 0) st.demand[i] = st.fullDemand[i];
+    if (c.ws.illConditionedNode >= 0) hydraulics::logPeriodStatus(c, trials, relErr);
     hydraulics::countDisconnected(c, project.network.options.messages);
     fail(project, code);
   }

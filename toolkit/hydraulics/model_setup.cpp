@@ -31,7 +31,10 @@ PumpModel pumpModelOf(const Context& c, const Pump& pump) {
   if (pump.curveKind == PumpCurveKind::ConstantPower || (!curve && pump.powerHp > 0.0)) {
     m.kind = PumpKind::ConstantPower;
     m.h0 = 0.0;
-    m.r = -kHpHeadFactor * pump.powerHp;
+    // Head gain 8.814 hp / q. With SI units EPANET 2.3.5 divides the power
+    // (already in hp) by the kW-per-hp factor once more here; the
+    // reference's heads show it, so the engine does the same.
+    m.r = -kHpHeadFactor * pump.powerHp / c.ws.units.power;
     m.n = -1.0;
     m.q0 = 1.0;
     m.qmax = kBig;

@@ -85,6 +85,7 @@ struct HydraulicState::Workspace {
   double maxHeadError = 0.0;
   int maxFlowChangeLink = 0, maxHeadErrorLink = 0;
   int maxFlowChangeNode = -1;  // an emitter's or a demand's, when larger than any link's
+  int illConditionedNode = -1;  // where the last failed solution broke down
 };
 
 namespace hydraulics {

@@ -80,7 +80,9 @@ void logPeriodStatus(Context& c, int trials, double relativeError) {
   auto& ws = c.ws;
   const std::string when = clock10(c.st.time);
   char buf[160];
-  if (relativeError <= c.net.options.accuracy) {
+  if (ws.illConditionedNode >= 0) {
+    std::snprintf(buf, sizeof buf, ": System ill-conditioned at node %s", c.net.nodes[ws.illConditionedNode].id.c_str());
+  } else if (relativeError <= c.net.options.accuracy) {
     std::snprintf(buf, sizeof buf, ": Balanced after %d trials", trials);
   } else {
     std::snprintf(buf, sizeof buf, ": Unbalanced after %d trials (flow change = %.6f)", trials, relativeError);
@@ -101,8 +103,9 @@ void logPeriodStatus(Context& c, int trials, double relativeError) {
       full += c.st.fullDemand[i];
     }
     if (deficient > 0) {
-      std::snprintf(buf, sizeof buf, "            %d nodes had demands reduced by a total of %.2f%%", deficient,
-                    100.0 * shortfall / full);
+      std::snprintf(buf, sizeof buf, deficient == 1 ? "            %d node had its demand reduced by a total of %.2f%%"
+                                                    : "            %d nodes had demands reduced by a total of %.2f%%",
+                    deficient, 100.0 * shortfall / full);
       writeStatusLine(c, buf);
     }
   }
@@ -229,8 +232,9 @@ void addToFlowBalance(Context& c, long dt) {
   // gives that instant's flows).
   FlowBalance mean = c.ws.balanceLast;
   if (c.ws.balanceSeconds > 0.0) {
+    // Over the whole duration, even when the run was halted before its end.
     const FlowBalance& sum = c.ws.balanceSum;
-    const double s = c.ws.balanceSeconds;
+    const double s = std::max(c.ws.balanceSeconds, static_cast<double>(c.ws.duration));
     mean = FlowBalance{sum.inflow / s, sum.consumer / s, sum.deficit / s, sum.emitter / s, sum.outflow / s, sum.storage / s};
   }
   const double f = c.ws.units.flow;

@@ -177,7 +177,7 @@ int writeHydraulicWarnings(Context& c, int trials, double relativeError) {
   }
   if (trials > o.maxTrials && relativeError > o.accuracy) {
     std::string text = "WARNING: System unbalanced" + at(c) + ".";
-    if (o.extraTrials < 0) text += " Simulation halted.";
+    if (o.extraTrials < 0) text += " EXECUTION HALTED.";
     if (messages) writeStatusLine(c, text);
     flag = 1;
   }
