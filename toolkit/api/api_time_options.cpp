@@ -155,7 +155,7 @@ TOOLKIT_API ENsetoption(int option, float value) {
       // Each emitter keeps its discharge coefficient under the new exponent.
       for (Node& n : p.network.nodes)
         if (n.emitterCoeff > 0.0)
-          n.emitterCoeff = emitterLossForExponent(emitterDischargeOf(n.emitterCoeff, 1.0 / o.emitterExponent, f), 1.0 / v, f);
+          n.emitterCoeff = emitterLoss(emitterDischargeOf(n.emitterCoeff, 1.0 / o.emitterExponent, f), 1.0 / v, f.flow, f.pressure);
       o.emitterExponent = v;
       break;
     }

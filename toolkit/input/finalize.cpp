@@ -147,7 +147,7 @@ int finalizeNetwork(Network& net, std::string& errorId) {
   const double emitterPower = 1.0 / o.emitterExponent;
   for (Node& node : net.nodes) {
     node.elevationFt /= f.length;
-    if (node.emitterCoeff > 0.0) node.emitterCoeff = emitterLossFromFile(node.emitterCoeff, emitterPower, f);
+    if (node.emitterCoeff > 0.0) node.emitterCoeff = emitterLoss(node.emitterCoeff, emitterPower, f.flow, f.emitterPressure);
     for (Demand& d : node.demands) {
       d.baseCfs /= f.flow;
       if (d.pattern == 0 && o.defaultPattern > 0) {

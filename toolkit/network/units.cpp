@@ -45,16 +45,12 @@ UnitFactors unitFactors(const Options& options) {
   return f;
 }
 
-double emitterLossFromFile(double coeff, double n, const UnitFactors& f) {
-  return powOf(f.flow, n) / f.emitterPressure / powOf(coeff, n);
+double emitterLoss(double coeff, double n, double flowFactor, double pressureFactor) {
+  return powOf(flowFactor, n) / pressureFactor / powOf(coeff, n);
 }
 
 double emitterLossFromCaller(double coeff, double n, const UnitFactors& f) {
   return powOf(f.flow / coeff, n) / f.pressure;
-}
-
-double emitterLossForExponent(double coeff, double n, const UnitFactors& f) {
-  return powOf(f.flow, n) / f.pressure / powOf(coeff, n);
 }
 
 double emitterDischargeOf(double ke, double n, const UnitFactors& f) {

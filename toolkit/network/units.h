@@ -27,13 +27,13 @@ UnitFactors unitFactors(const Options& options);
 
 // An emitter's head-loss coefficient ke (p = ke q^n, n = 1 / exponent, in ft
 // and cfs) from its discharge coefficient C in user units, and back. EPANET
-// forms ke one way when it reads a file, Uq^n / Up / C^n with the flow-unit
-// system's own pressure units, and another when a program sets C,
+// forms ke one way when it reads a file or changes the exponent,
+// Uq^n / Up / C^n (Up: the flow-unit system's own pressure units for a file,
+// the network's for an exponent change), and another when a program sets C,
 // (Uq / C)^n / Up with the network's pressure units; the last bits of the
 // solution follow the form.
-double emitterLossFromFile(double coeff, double n, const UnitFactors& f);
+double emitterLoss(double coeff, double n, double flowFactor, double pressureFactor);
 double emitterLossFromCaller(double coeff, double n, const UnitFactors& f);
-double emitterLossForExponent(double coeff, double n, const UnitFactors& f);  // Uq^n / Up / C^n
 double emitterDischargeOf(double ke, double n, const UnitFactors& f);
 
 // Published conversion constants.

@@ -225,6 +225,15 @@ TEST(Hydraulics, SavedRunKeepsOneSnapshotPerPeriod) {
   closeHydraulics(project);
 }
 
+// Head loss of link k at flow q from the solver's coefficients (y = h / h',
+// p = 1 / h'), and its gradient h'.
+double lossAndGradient(hydraulics::Context& c, int k, double q, double& gradient) {
+  c.st.flow[k] = q;
+  hydraulics::headlossCoefficients(c);
+  gradient = 1.0 / c.ws.p[k];
+  return c.ws.y[k] * gradient;
+}
+
 // Hazen-Williams loss of a nearly still pipe: below the smallest gradient the
 // loss goes on as a straight line that meets r q^n where the gradient reaches
 // that floor, so it is continuous there (its slope is the floor over n).
@@ -239,12 +248,7 @@ TEST(Hydraulics, LowFlowPipeLossIsContinuousAtTheGradientFloor) {
   ASSERT_GT(r, 0.0);
   const double floor = hydraulics::kMinGradient;
   const double qSwitch = std::pow(floor / (n * r), 1.0 / (n - 1.0));
-  auto lossAt = [&](double q, double& gradient) {
-    c.st.flow[k] = q;
-    hydraulics::headlossCoefficients(c);
-    gradient = 1.0 / c.ws.p[k];
-    return c.ws.y[k] * gradient;  // y = h / h', p = 1 / h'
-  };
+  auto lossAt = [&](double q, double& gradient) { return lossAndGradient(c, k, q, gradient); };
   double gBelow, gAbove;
   const double below = lossAt(qSwitch * (1.0 - 1e-9), gBelow);
   const double above = lossAt(qSwitch * (1.0 + 1e-9), gAbove);
@@ -297,12 +301,7 @@ TEST(Hydraulics, LowFlowValveLossIsContinuousAtTheGradientFloor) {
   const double km = hydraulics::kMinorLossFactor * 5.0 / (d * d * d * d);
   const double floor = hydraulics::kMinGradient;
   const double qSwitch = floor / (2.0 * km);
-  auto lossAt = [&](double q, double& gradient) {
-    c.st.flow[k] = q;
-    hydraulics::headlossCoefficients(c);
-    gradient = 1.0 / c.ws.p[k];
-    return c.ws.y[k] * gradient;
-  };
+  auto lossAt = [&](double q, double& gradient) { return lossAndGradient(c, k, q, gradient); };
   double gBelow, gAbove;
   const double below = lossAt(qSwitch * (1.0 - 1e-9), gBelow);
   const double above = lossAt(qSwitch * (1.0 + 1e-9), gAbove);
