@@ -41,7 +41,14 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wine cmd /c exit </dev/null >/dev/null 2>&1
 t_wine=$(seconds)
 
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900
+# Wine itself now and then crashes a test process as it starts or ends
+# under full parallel load (seen once, in a test that only skips itself).
+# Failed tests get one serial rerun; a test that fails again fails the stage.
+if ! ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900; then
+  echo "windows: rerunning the failed tests once, one at a time" >&2
+  ctest --test-dir "$build" --output-on-failure --rerun-failed --timeout 900
+  echo "windows: the failed tests passed on their rerun" >&2
+fi
 t_ctest=$(seconds)
 
 # The same analysis through libVelmocode.so and through Velmocode.dll.
