@@ -59,7 +59,7 @@ double nodeValue(const Project& p, int i, int property, int& error) {
     case EN_TANKLEVEL: return tank ? (tank->initialHeadFt - node.elevationFt) * f.length : 0.0;
     case EN_SOURCEMASS:
       if (!node.source.present) { error = kErrNoSource; return 0.0; }
-      return 0.0;
+      return sourceMassAdded(p, i);
     case EN_INITVOLUME: return isTank ? tank->initialVolumeFt3 * f.volume : 0.0;
     case EN_MIXMODEL: return isTank ? static_cast<int>(tank->mixModel) : 0.0;
     case EN_MIXZONEVOL: return isTank ? tank->mixFraction * tank->maxVolumeFt3 * f.volume : 0.0;

@@ -45,6 +45,7 @@ void initState(const Network& network, QualityState& state) {
 
   const std::size_t nodeCount = network.nodes.size();
   state.nodeQual.assign(nodeCount, 0.0);
+  state.sourceMass.assign(nodeCount, 0.0);
   if (state.type != QualityType::Trace) {
     for (std::size_t n = 0; n < nodeCount; ++n) state.nodeQual[n] = network.nodes[n].initialQuality / state.concToUser;
   }
@@ -209,6 +210,13 @@ double nodeQuality(const Project& project, int node) {
   const QualityState* state = project.quality.get();
   if (!state || node < 0 || static_cast<std::size_t>(node) >= state->nodeQual.size()) return 0.0;
   return state->nodeQual[static_cast<std::size_t>(node)] * state->concToUser;
+}
+
+double sourceMassAdded(const Project& project, int node) {
+  const QualityState* state = project.quality.get();
+  if (!state || node < 0 || static_cast<std::size_t>(node) >= state->sourceMass.size()) return 0.0;
+  // EPANET reports the cumulative mass through its mass-per-minute factor.
+  return state->sourceMass[static_cast<std::size_t>(node)] * 60.0;
 }
 
 double linkQuality(const Project& project, int link) {

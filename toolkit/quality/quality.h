@@ -18,6 +18,9 @@ int solveQuality(Project& project);                // ENsolveQ
 
 // Current quality per node and per link, in user units (mg/L, hours, percent).
 double nodeQuality(const Project& project, int node);
+// Mass a node's source has added since the quality run began, as
+// EN_SOURCEMASS reports it.
+double sourceMassAdded(const Project& project, int node);
 double linkQuality(const Project& project, int link);
 
 }  // namespace engine

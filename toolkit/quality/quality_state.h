@@ -85,6 +85,7 @@ struct QualityState {
   // Per node
   std::vector<double> nodeQual;  // reported: junctions and reservoirs the water they release
   std::vector<double> demandCfs;  // this period
+  std::vector<double> sourceMass; // mass each source has added since ENinitQ
   std::vector<int> sortedNodes;   // routing order of this period
 
   std::vector<TankQuality> tanks;

@@ -265,6 +265,7 @@ void transportStep(const Network& network, QualityState& state, long dt, long ti
     } else if (chemical) {
       const double added = sourceAddition(network, state, n, base, volumeOut, dt, time);
       if (added != 0.0) {
+        state.sourceMass[ni] += added * volumeOut;
         // A source at a reservoir sets the quality of the water it supplies;
         // elsewhere it adds to the water passing through. Junctions and
         // reservoirs report the quality they release, tanks their contents.

@@ -4,6 +4,7 @@
 // every node, ENinitQ and the ENrunQ / ENnextQ loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,13 +57,15 @@ struct ContaminantRun : ::testing::Test {
 TEST_F(ContaminantRun, BoosterFollowsPatternHourByHour) {
   long t = 0, step = 0;
   std::vector<long> times;
-  std::vector<float> atJ1;
+  std::vector<float> atJ1, massAtJ1;
   do {
     ASSERT_EQ(ENrunQ(&t), 0);
     times.push_back(t);
     float v = 0.0f;
     ASSERT_EQ(ENgetnodevalue(j1, 12, &v), 0);
     atJ1.push_back(v);
+    ASSERT_EQ(ENgetnodevalue(j1, EN_SOURCEMASS, &v), 0);
+    massAtJ1.push_back(v);
     ASSERT_EQ(ENnextQ(&step), 0);
   } while (step > 0);
   ASSERT_EQ(times.size(), 11u);
@@ -71,7 +74,16 @@ TEST_F(ContaminantRun, BoosterFollowsPatternHourByHour) {
     // The value at hour k is that of the hour before it.
     const bool injecting = k >= 3 && k <= 8;
     EXPECT_NEAR(atJ1[k], injecting ? kBoosted : 0.0, 1e-4) << "hour " << k;
+    // The mass injected so far, reported as EPANET reports it: the rate in
+    // mg/min times the seconds it ran.
+    const double seconds = 3600.0 * static_cast<double>(std::max(0, std::min(static_cast<int>(k), 8) - 2));
+    EXPECT_NEAR(massAtJ1[k], 100.0 * seconds, 1.0) << "hour " << k;
   }
+  // A new quality run starts counting again.
+  ASSERT_EQ(ENinitQ(0), 0);
+  float v = -1.0f;
+  ASSERT_EQ(ENgetnodevalue(j1, EN_SOURCEMASS, &v), 0);
+  EXPECT_EQ(v, 0.0f);
 }
 
 TEST_F(ContaminantRun, SourceChangeDuringRunCountsFromNextStep) {
