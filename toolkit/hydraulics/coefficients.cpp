@@ -133,6 +133,10 @@ void pumpCoefficients(Context& c, int k) {
       // -r/q^2, formed by division as EPANET forms them.
       const double qq = q > 0.0 ? q : kTiny;
       hgrad = -r / qq / qq;
+      // At so small a flow the head gain is beyond any the network can
+      // meet: the pump stands closed in this trial, its status untouched,
+      // and takes up its curve again once a trial gives it flow.
+      if (hgrad > kBigCoeff) return closedLink(c, k);
       hloss = r / qq;
     } else if (n != 1.0) {
       double qq = q > 0.0 ? q : (n < 1.0 ? kTiny : 0.0);

@@ -66,11 +66,11 @@ SolverLinkStatus fcvStatus(const Context& c, int k, SolverLinkStatus s, double h
 SolverLinkStatus pumpStatus(const Context& c, int k, double headGain) {
   const Link& link = c.net.links[k];
   const bool constantPower = link.pump >= 0 && c.ws.pumps[link.pump].kind == PumpKind::ConstantPower;
-  // A constant-power pump whose flow has fallen below the flow tolerance
-  // (pumping into a dead end, say) cannot deliver its power: its head gain
-  // would be unbounded. EPANET closes it for the time being, before any
-  // test of that head gain.
-  if (constantPower && c.st.flow[k] < kFlowTol) return SolverLinkStatus::TempClosed;
+  // A constant-power pump left with next to no flow (pumping into a dead
+  // end, say) cannot deliver its power: its head gain would be unbounded.
+  // EPANET closes it for the time being, before any test of that head gain;
+  // a small but real flow keeps it open.
+  if (constantPower && c.st.flow[k] < kTiny) return SolverLinkStatus::TempClosed;
   double hmax = kBig;
   if (link.pump >= 0 && !constantPower) {
     const double s = c.st.setting[k];

@@ -365,13 +365,22 @@ TEST(Hydraulics, PressureDrivenDemandsAgreeWithPressuresAtConvergence) {
   }
 }
 
-// A constant-power pump whose flow falls below the flow tolerance (here into
-// a dead end) is closed for the time being, as EPANET 2.3.5 reports it.
+// A constant-power pump left with next to no flow (here pumping into a dead
+// end) is closed for the time being, as EPANET 2.3.5 reports it; one whose
+// flow is small but real (0.01 hp against 1000 ft) stays open and carries it.
 TEST(Hydraulics, StalledConstantPowerPumpIsTemporarilyClosed) {
   SimRun run;
   runFixture("../reference/pump_constant_power_dead_end.inp", run);
   ASSERT_FALSE(run.periods.empty());
   for (const Period& p : run.periods) EXPECT_EQ(p.status[run.link("U1")], SolverLinkStatus::TempClosed) << p.time;
+
+  SimRun low;
+  runFixture("../reference/pump_constant_power_low_flow.inp", low);
+  ASSERT_FALSE(low.periods.empty());
+  for (const Period& p : low.periods) {
+    EXPECT_EQ(p.status[low.link("U1")], SolverLinkStatus::Open) << p.time;
+    EXPECT_GT(p.flow[low.link("U1")], 1e-5) << p.time;
+  }
 }
 
 // A link to a full tank closes while its flow goes into the tank and stays
