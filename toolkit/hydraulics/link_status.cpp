@@ -94,21 +94,21 @@ void tankLinkStatus(Context& c, int k) {
     q = -q;
   }
   if (tank->isReservoir) return;
-  // Full and empty are judged on the volume, which the level update holds
-  // exactly at its limits; a tank a fraction of a second from a limit at a
-  // filling or emptying event is not yet full or empty. A link to a full
-  // tank closes while its flow goes in, one to an empty tank while its flow
-  // comes out, on the sign of the flow alone, as EPANET 2.3.5 decides it.
-  const int t = c.net.nodes[n1].tank;
-  const double v = c.st.tankVolume[t];
-  if (v >= tank->maxVolumeFt3 && !tank->canOverflow) {
+  // Full and empty are judged on the head, against the tank's highest and
+  // lowest levels: a volume one unit in the last place over its limit, left
+  // by the level update at a filling event, with a head that falls just
+  // short of the top is not yet full. A link to a full tank closes while its
+  // flow goes in, one to an empty tank while its flow comes out, on the sign
+  // of the flow alone, as EPANET 2.3.5 decides it.
+  const double head = c.st.head[n1];
+  if (head >= tank->maxHeadFt && !tank->canOverflow) {
     if (link.type == LinkType::Pump) {
       if (link.to == n1) c.st.status[k] = SolverLinkStatus::TempClosed;
     } else if (q < 0.0) {
       c.st.status[k] = SolverLinkStatus::TempClosed;
     }
   }
-  if (v <= tank->minVolumeFt3) {
+  if (head <= tank->minHeadFt) {
     if (link.type == LinkType::Pump) {
       if (link.from == n1) c.st.status[k] = SolverLinkStatus::TempClosed;
     } else if (q > 0.0) {

@@ -33,9 +33,11 @@ SolverLinkStatus tankState(const Context& c, const Tank& tank) {
   const double q = c.st.demand[tank.node];
   if (std::fabs(q) < 0.001) return SolverLinkStatus::Closed;
   if (q < 0.0) return SolverLinkStatus::Emptying;
-  // A full tank that may overflow and still takes water in spills it.
+  // A full tank that still takes water in spills it. That is a tank that
+  // may overflow, or one whose volume ended a filling event a last bit over
+  // its limit while its head stayed under the top and its inlet open.
   const int t = c.net.nodes[tank.node].tank;
-  if (tank.canOverflow && c.st.tankVolume[t] >= tank.maxVolumeFt3) return SolverLinkStatus::Overflowing;
+  if (!tank.isReservoir && c.st.tankVolume[t] >= tank.maxVolumeFt3) return SolverLinkStatus::Overflowing;
   return SolverLinkStatus::Filling;
 }
 
