@@ -106,13 +106,13 @@ double sourceAddition(const Network& network, const QualityState& state, int n, 
 }
 
 // Quality of a junction that receives no water: the mean of the water at
-// its ends of the open links that meet there.
+// its ends of the links that meet there, closed ones included (their water
+// still ages), as EPANET takes it.
 double stagnantQuality(const Network& network, const QualityState& state, int n) {
   double sum = 0.0;
   int count = 0;
   for (int a = state.adjacencyStart[static_cast<std::size_t>(n)]; a < state.adjacencyStart[static_cast<std::size_t>(n) + 1]; ++a) {
     const std::size_t k = static_cast<std::size_t>(state.adjacencyLink[static_cast<std::size_t>(a)]);
-    if (!state.linkOpen[k]) continue;
     const SegmentChain& chain = state.linkSegments[k];
     const bool inflow = downstreamNode(network, state, k) == n;
     const int end = inflow ? chain.first : chain.last;
@@ -146,8 +146,9 @@ void buildTopology(const Network& network, QualityState& state) {
   state.linkVolumeFt3.assign(network.links.size(), 0.0);
   for (std::size_t k = 0; k < network.links.size(); ++k) {
     const Link& link = network.links[k];
-    // Pumps and valves hold no water.
-    if (link.type != LinkType::Pipe && link.type != LinkType::CvPipe) continue;
+    // Pumps and valves hold no water; nor do check-valve pipes, which EPANET
+    // routes water through at once, like valves.
+    if (link.type != LinkType::Pipe) continue;
     // EPANET's rounded value of pi/4, so that parcel volumes (and merges at
     // the edge of the tolerance) come out as the reference's.
     state.linkVolumeFt3[k] = 0.785398 * link.lengthFt * (link.diameterFt * link.diameterFt);
