@@ -224,11 +224,11 @@ double linkQuality(const Project& project, int link) {
   if (!state || link < 0 || static_cast<std::size_t>(link) >= project.network.links.size()) return 0.0;
   const std::size_t k = static_cast<std::size_t>(link);
   const Link& l = project.network.links[k];
-  // A pipe reports the mean of the water it holds. Any other link, a
-  // check-valve pipe included (whose water EPANET routes but does not
-  // report), reports the mean of its end nodes.
+  // A link reports the mean of the water it holds; one that holds none (a
+  // pump, valve or check-valve pipe between two steps) the mean of its end
+  // nodes.
   double c = 0.0;
-  if (l.type == LinkType::Pipe && k < state->linkSegments.size() && chainMean(state->pool, state->linkSegments[k], &c))
+  if (k < state->linkSegments.size() && chainMean(state->pool, state->linkSegments[k], &c))
     return c * state->concToUser;
   if (static_cast<std::size_t>(std::max(l.from, l.to)) >= state->nodeQual.size()) return 0.0;
   return 0.5 * (state->nodeQual[static_cast<std::size_t>(l.from)] + state->nodeQual[static_cast<std::size_t>(l.to)]) *

@@ -93,6 +93,7 @@ struct QualityState {
 
   // Scratch for the node ordering, kept to avoid allocation per period.
   std::vector<int> inDegree, stack;
+  std::vector<char> placed;
 };
 
 }  // namespace engine

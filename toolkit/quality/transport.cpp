@@ -27,8 +27,8 @@ int downstreamNode(const Network& network, const QualityState& state, std::size_
 }
 
 // Orders the nodes so that each comes after the nodes that feed it
-// (Kahn's algorithm with a stack). Nodes on flow cycles, which no order
-// can satisfy, follow in index order.
+// (Kahn's algorithm with a stack). Flow cycles, which no order can satisfy,
+// are broken one node at a time.
 void sortNodes(const Network& network, QualityState& state) {
   const int nodeCount = static_cast<int>(network.nodes.size());
   state.inDegree.assign(static_cast<std::size_t>(nodeCount), 0);
@@ -40,24 +40,35 @@ void sortNodes(const Network& network, QualityState& state) {
   for (int n = 0; n < nodeCount; ++n) {
     if (state.inDegree[static_cast<std::size_t>(n)] == 0) state.stack.push_back(n);
   }
-  while (!state.stack.empty()) {
-    const int n = state.stack.back();
-    state.stack.pop_back();
-    state.sortedNodes.push_back(n);
-    for (int a = state.adjacencyStart[static_cast<std::size_t>(n)]; a < state.adjacencyStart[static_cast<std::size_t>(n) + 1]; ++a) {
-      const std::size_t k = static_cast<std::size_t>(state.adjacencyLink[static_cast<std::size_t>(a)]);
-      if (std::fabs(state.flowCfs[k]) < kStagnantCfs) continue;
-      const int m = downstreamNode(network, state, k);
-      int& degree = state.inDegree[static_cast<std::size_t>(m)];
-      if (m != n && degree > 0) {
-        if (--degree == 0) state.stack.push_back(m);
+  // A cycle (water circulating round a loop) is broken at the unplaced node
+  // of least in-degree, the lowest-numbered among equals; the ordering then
+  // goes on from there.
+  std::vector<char>& placed = state.placed;
+  placed.assign(static_cast<std::size_t>(nodeCount), 0);
+  for (;;) {
+    while (!state.stack.empty()) {
+      const int n = state.stack.back();
+      state.stack.pop_back();
+      state.sortedNodes.push_back(n);
+      placed[static_cast<std::size_t>(n)] = 1;
+      for (int a = state.adjacencyStart[static_cast<std::size_t>(n)]; a < state.adjacencyStart[static_cast<std::size_t>(n) + 1]; ++a) {
+        const std::size_t k = static_cast<std::size_t>(state.adjacencyLink[static_cast<std::size_t>(a)]);
+        if (std::fabs(state.flowCfs[k]) < kStagnantCfs) continue;
+        const int m = downstreamNode(network, state, k);
+        int& degree = state.inDegree[static_cast<std::size_t>(m)];
+        if (m != n && degree > 0) {
+          if (--degree == 0) state.stack.push_back(m);
+        }
       }
     }
-  }
-  if (static_cast<int>(state.sortedNodes.size()) < nodeCount) {
+    if (static_cast<int>(state.sortedNodes.size()) >= nodeCount) break;
+    int pick = -1;
     for (int n = 0; n < nodeCount; ++n) {
-      if (state.inDegree[static_cast<std::size_t>(n)] > 0) state.sortedNodes.push_back(n);
+      if (placed[static_cast<std::size_t>(n)]) continue;
+      if (pick < 0 || state.inDegree[static_cast<std::size_t>(n)] < state.inDegree[static_cast<std::size_t>(pick)]) pick = n;
     }
+    state.inDegree[static_cast<std::size_t>(pick)] = 0;
+    state.stack.push_back(pick);
   }
 }
 
