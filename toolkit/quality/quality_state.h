@@ -78,7 +78,6 @@ struct QualityState {
   std::vector<double> wallCoeff;  // per second, user length or area units
   std::vector<double> wallRate;   // this period: first order 1/s, zero order mass-transfer ft/s
   std::vector<double> flowCfs;    // this period (0 when closed)
-  std::vector<char> linkOpen;     // this period
   std::vector<signed char> direction;  // +1 from->to, -1 to->from
   std::vector<SegmentChain> linkSegments;
 

@@ -174,10 +174,8 @@ void loadPeriod(const Network& network, const HydraulicSnapshot& period, Quality
   // (merging two parcels) then fall the same way, and differences in the
   // hydraulic solution below that precision do not reach the quality.
   state.flowCfs.assign(linkCount, 0.0);
-  state.linkOpen.assign(linkCount, 1);
   for (std::size_t k = 0; k < linkCount && k < period.linkFlow.size(); ++k) {
     const bool open = k >= period.linkOpen.size() || period.linkOpen[k] != 0;
-    state.linkOpen[k] = open ? 1 : 0;
     state.flowCfs[k] = open ? static_cast<double>(static_cast<float>(period.linkFlow[k])) : 0.0;
   }
   state.demandCfs.assign(nodeCount, 0.0);
