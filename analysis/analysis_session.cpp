@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "interface/messages.h"
+#include "interface/platform/messages.h"
 
 namespace velmo {
 

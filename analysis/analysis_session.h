@@ -10,8 +10,8 @@
 
 #include "analysis/result_file_set.h"
 #include "analysis/scenario_step.h"
-#include "interface/platform.h"
-#include "interface/toolkit_binding.h"
+#include "interface/platform/platform.h"
+#include "interface/platform/toolkit_binding.h"
 #include "preparation/network_inventory.h"
 #include "simulation/scenario_trace.h"
 

@@ -6,7 +6,7 @@
 #include "analysis/random_generator.h"
 #include "analysis/scenario_step.h"
 #include "analysis/single_analysis.h"
-#include "interface/messages.h"
+#include "interface/platform/messages.h"
 #include "preparation/run_parameters.h"
 
 namespace velmo {

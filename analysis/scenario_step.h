@@ -5,7 +5,7 @@
 #pragma once
 
 #include "analysis/result_file_set.h"
-#include "interface/toolkit_binding.h"
+#include "interface/platform/toolkit_binding.h"
 #include "simulation/failure_metrics.h"
 #include "simulation/scenario_simulation.h"
 #include "simulation/scenario_trace.h"

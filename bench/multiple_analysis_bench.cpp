@@ -30,8 +30,8 @@
 
 #include "analysis/combination_selector.h"
 #include "analysis/random_generator.h"
-#include "interface/platform.h"
-#include "interface/toolkit_binding.h"
+#include "interface/platform/platform.h"
+#include "interface/platform/toolkit_binding.h"
 #include "interface/velmocode.h"
 #include "stress/failure_window.h"
 

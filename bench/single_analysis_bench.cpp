@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "interface/platform.h"
-#include "interface/toolkit_binding.h"
+#include "interface/platform/platform.h"
+#include "interface/platform/toolkit_binding.h"
 #include "interface/velmocode.h"
 
 namespace {

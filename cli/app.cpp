@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "cli/commands.h"
-#include "interface/platform.h"
+#include "interface/platform/platform.h"
 
 #ifndef VELMO_VERSION
 #define VELMO_VERSION "0.0.0"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "interface/platform.h"
-#include "interface/stream_tools.h"
+#include "interface/platform/platform.h"
+#include "interface/platform/stream_tools.h"
 
 namespace velmo::cli {
 namespace {

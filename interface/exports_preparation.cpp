@@ -3,8 +3,8 @@
 // nothing may throw across the C boundary.
 #include "interface/velmocode.h"
 
-#include "interface/messages.h"
-#include "interface/platform.h"
+#include "interface/platform/messages.h"
+#include "interface/platform/platform.h"
 #include "preparation/installation_test.h"
 #include "preparation/run_parameters.h"
 

@@ -3,7 +3,7 @@
 // one body; nothing may throw across the C boundary.
 #include "interface/velmocode.h"
 
-#include "interface/messages.h"
+#include "interface/platform/messages.h"
 #include "preparation/initialisation_report.h"
 #include "summary/extract_summary.h"
 

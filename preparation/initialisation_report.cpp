@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "interface/messages.h"
-#include "interface/platform.h"
-#include "interface/solver_steps.h"
-#include "interface/toolkit_binding.h"
+#include "interface/platform/messages.h"
+#include "interface/platform/platform.h"
+#include "interface/platform/solver_steps.h"
+#include "interface/platform/toolkit_binding.h"
 #include "preparation/network_inventory.h"
 
 namespace velmo {

@@ -2,9 +2,9 @@
 // run over the duration in the file, close.
 #include "preparation/installation_test.h"
 
-#include "interface/messages.h"
-#include "interface/solver_steps.h"
-#include "interface/toolkit_binding.h"
+#include "interface/platform/messages.h"
+#include "interface/platform/solver_steps.h"
+#include "interface/platform/toolkit_binding.h"
 
 namespace velmo {
 namespace {

@@ -5,8 +5,8 @@
 // shows from period k + 1 on.
 #pragma once
 
-#include "interface/solver_steps.h"
-#include "interface/toolkit_binding.h"
+#include "interface/platform/solver_steps.h"
+#include "interface/platform/toolkit_binding.h"
 #include "simulation/scenario_trace.h"
 
 namespace velmo {

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "interface/messages.h"
-#include "interface/solver_steps.h"
+#include "interface/platform/messages.h"
+#include "interface/platform/solver_steps.h"
 #include "simulation/period_loop.h"
 #include "stress/failure_window.h"
 #include "stress/stress_routines.h"

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "interface/toolkit_binding.h"
+#include "interface/platform/toolkit_binding.h"
 #include "preparation/network_inventory.h"
 #include "simulation/scenario_trace.h"
 

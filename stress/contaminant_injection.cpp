@@ -2,7 +2,7 @@
 // that every node follows, injecting only at the selected nodes.
 #include <vector>
 
-#include "interface/toolkit_binding.h"
+#include "interface/platform/toolkit_binding.h"
 #include "stress/stress_binding.h"
 #include "stress/stress_routines.h"
 

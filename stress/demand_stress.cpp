@@ -1,6 +1,6 @@
 // Demand increase at selected demand nodes and demand removal at the nodes
 // that the probe run found without pressure.
-#include "interface/toolkit_binding.h"
+#include "interface/platform/toolkit_binding.h"
 #include "stress/failure_window.h"
 #include "stress/stress_binding.h"
 #include "stress/stress_routines.h"

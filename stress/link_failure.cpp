@@ -1,6 +1,6 @@
 // Pipe and pump failure: closing links for the failure window, and for
 // pumps silencing the simple controls that would otherwise reopen them.
-#include "interface/toolkit_binding.h"
+#include "interface/platform/toolkit_binding.h"
 #include "stress/failure_window.h"
 #include "stress/stress_binding.h"
 #include "stress/stress_routines.h"

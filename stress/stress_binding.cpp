@@ -1,7 +1,7 @@
 // Binding and error handling shared by the stress routines.
 #include "stress/stress_binding.h"
 
-#include "interface/messages.h"
+#include "interface/platform/messages.h"
 
 namespace velmo {
 

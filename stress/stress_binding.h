@@ -4,7 +4,7 @@
 // driver's network and show the routine's text with the code.
 #pragma once
 
-#include "interface/toolkit_binding.h"
+#include "interface/platform/toolkit_binding.h"
 
 namespace velmo {
 

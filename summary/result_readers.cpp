@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "interface/messages.h"
-#include "interface/result_paths.h"
+#include "interface/platform/messages.h"
+#include "interface/platform/result_paths.h"
 
 namespace velmo {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "interface/messages.h"
-#include "interface/result_paths.h"
+#include "interface/platform/messages.h"
+#include "interface/platform/result_paths.h"
 
 namespace velmo {
 namespace {

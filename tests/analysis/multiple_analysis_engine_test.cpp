@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "interface/platform.h"
+#include "interface/platform/platform.h"
 #include "interface/velmocode.h"
 #include "multiple_results_check.h"
 #include "velmo_test_support.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/platform.h"
+#include "interface/platform/platform.h"
 #include "interface/velmocode.h"
 #include "per_run_files.h"
 #include "toolkit_test.h"

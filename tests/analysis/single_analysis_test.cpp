@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/result_file_set.h"
-#include "interface/platform.h"
+#include "interface/platform/platform.h"
 #include "interface/velmocode.h"
 #include "per_run_files.h"
 #include "tests/stress/fake_fixture.h"

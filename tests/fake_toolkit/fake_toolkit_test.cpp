@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "interface/toolkit_binding.h"
+#include "interface/platform/toolkit_binding.h"
 #include "velmo_test_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/platform.h"
+#include "interface/platform/platform.h"
 
 namespace velmo_test {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fake_toolkit_control.h"
-#include "interface/platform.h"
+#include "interface/platform/platform.h"
 
 namespace velmo_test {
 

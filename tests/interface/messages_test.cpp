@@ -6,7 +6,7 @@
 #include <climits>
 #include <string>
 
-#include "interface/messages.h"
+#include "interface/platform/messages.h"
 #include "velmo_test_support.h"
 
 namespace {

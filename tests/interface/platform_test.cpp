@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "interface/platform.h"
+#include "interface/platform/platform.h"
 #include "velmo_test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "interface/result_paths.h"
+#include "interface/platform/result_paths.h"
 #include "velmo_test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/toolkit_binding.h"
+#include "interface/platform/toolkit_binding.h"
 #include "velmo_test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/toolkit_binding.h"
+#include "interface/platform/toolkit_binding.h"
 #include "preparation/network_inventory.h"
 #include "simulation/failed_simulation.h"
 #include "simulation/scenario_simulation.h"

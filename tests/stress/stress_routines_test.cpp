@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/toolkit_binding.h"
+#include "interface/platform/toolkit_binding.h"
 #include "stress/failure_window.h"
 #include "stress/stress_routines.h"
 #include "tests/stress/fake_fixture.h"

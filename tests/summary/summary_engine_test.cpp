@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "interface/platform.h"
+#include "interface/platform/platform.h"
 #include "interface/velmocode.h"
 #include "tests/summary/summary_pipeline_check.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "interface/platform.h"
+#include "interface/platform/platform.h"
 #include "velmo_test_support.h"
 
 namespace velmo::testing {

@@ -15,7 +15,7 @@
 
 #include <cstdio>
 
-#include "interface/platform.h"
+#include "interface/platform/platform.h"
 
 namespace {
 

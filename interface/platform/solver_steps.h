@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "interface/toolkit_binding.h"
+#include "interface/platform/toolkit_binding.h"
 
 namespace velmo {
 

@@ -1,12 +1,12 @@
 // Bounded formatting of the user's messages and the stress-mode rule.
-#include "interface/messages.h"
+#include "interface/platform/messages.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "interface/platform.h"
+#include "interface/platform/platform.h"
 
 namespace velmo {
 

@@ -1,7 +1,7 @@
 // Paths in the results folder, built into the fixed 260-character buffer.
-#include "interface/result_paths.h"
+#include "interface/platform/result_paths.h"
 
-#include "interface/platform.h"
+#include "interface/platform/platform.h"
 
 namespace velmo {
 

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "interface/platform.h"
-#include "interface/platform_internal.h"
+#include "interface/platform/platform.h"
+#include "interface/platform/platform_internal.h"
 
 namespace velmo {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "interface/platform.h"
-#include "interface/platform_internal.h"
+#include "interface/platform/platform.h"
+#include "interface/platform/platform_internal.h"
 
 namespace velmo {
 namespace {

@@ -1,6 +1,6 @@
 // Windows stream helpers: the console check, and no observed stream (front
 // ends fall back to showing the progress lines as they come).
-#include "interface/stream_tools.h"
+#include "interface/platform/stream_tools.h"
 
 #include <io.h>
 

@@ -1,5 +1,5 @@
 // POSIX stream helpers: isatty, and glibc's fopencookie for the observed stream.
-#include "interface/stream_tools.h"
+#include "interface/platform/stream_tools.h"
 
 #include <unistd.h>
 

@@ -8,7 +8,7 @@
 // stack silently, so the pointer types carry it there.
 #pragma once
 
-#include "interface/platform.h"
+#include "interface/platform/platform.h"
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define VELMO_TOOLKIT_CALL __stdcall

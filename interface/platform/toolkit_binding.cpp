@@ -1,10 +1,10 @@
 // Binds the toolkit's entry points by name, in the order each set lists them.
-#include "interface/toolkit_binding.h"
+#include "interface/platform/toolkit_binding.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "interface/messages.h"
+#include "interface/platform/messages.h"
 
 namespace velmo {
 namespace {

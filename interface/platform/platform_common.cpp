@@ -4,8 +4,8 @@
 #include <chrono>
 #include <string>
 
-#include "interface/platform.h"
-#include "interface/platform_internal.h"
+#include "interface/platform/platform.h"
+#include "interface/platform/platform_internal.h"
 
 namespace velmo {
 namespace {
