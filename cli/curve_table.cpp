@@ -62,7 +62,7 @@ void printCurveTable(std::FILE* out, const ResponseCurve& curve, const std::stri
   }
   std::fprintf(out, "%s\n", meanNote(curve, numRandom).c_str());
   std::fprintf(out, "Durations in hours (the file holds seconds under its column headings).\n");
-  if (undefined) std::fprintf(out, "n/a: not computed (no run of the magnitude without failure).\n");
+  if (undefined) std::fprintf(out, "n/a: not computed (the file's -1: no run of the magnitude without failure, or nothing to average).\n");
   if (marked)
     std::fprintf(out, "*: fewer than %d simulations of the magnitude ran without failure.\n",
                  kFewRuns);

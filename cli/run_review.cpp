@@ -189,23 +189,25 @@ void printRunCounts(std::FILE* out, const std::vector<MagnitudeRuns>& runs) {
 void warnAfterRun(const AnalysisParameters& p, const NetworkFacts& facts,
                   const std::vector<MagnitudeRuns>& runs, Session& session) {
   const std::string& out = p.out;
-  if (firstValue(out + "/FailedSims.txt", 0) != 0)
+  // A failed baseline's values say nothing about the network: only that it failed.
+  bool baselineFailed = firstValue(out + "/FailedSims.txt", 0) != 0;
+  if (baselineFailed)
     warnOnce(session, "The unstressed simulation (magnitude 0) failed: the curves have no sound "
                       "baseline.");
   double volP = firstValue(out + "/AffectedVolP.txt", 0);
   double durP = firstValue(out + "/FailureDur_pressure.txt", 0);
-  if (volP > 0 || durP > 0)
+  if (!baselineFailed && (volP > 0 || durP > 0))
     warnOnce(session, "The unstressed network (magnitude 0) already fails the pressure "
                       "criterion: " + plainNumber(volP) + " L of demand below " +
                       plainNumber(p.requiredPressure) + " m, for " + hoursText(durP / 3600) +
                       "; every curve starts from this failure.");
-  if (stressModeCode(p.stress) == 4) {
+  if (!baselineFailed && stressModeCode(p.stress) == 4) {
     double volQ = firstValue(out + "/AffectedVolQ.txt", 0);
     if (volQ > 0)
       warnOnce(session, "The unstressed network (magnitude 0) already supplies " +
                             plainNumber(volQ) + " L of water above the contamination limit.");
   }
-  if (firstValue(out + "/TotalDemand.txt", 1) == 0) warnOnce(session, kNoDemand);
+  if (!baselineFailed && firstValue(out + "/TotalDemand.txt", 1) == 0) warnOnce(session, kNoDemand);
 
   int failed = 0, ran = 0;
   for (const MagnitudeRuns& r : runs) failed += r.failed, ran += r.ran;
