@@ -121,8 +121,9 @@ int runCommand(int argc, const char* const* argv) {
   summary->add_option("-s,--stress", p.stress, "Stress mode of the analysis")
       ->capture_default_str()
       ->check(CLI::IsMember({"pipe", "pump", "demand", "contaminant"}));
-  summary->add_option("-r,--random", p.numRandom, "Random combinations per magnitude of the analysis")
-      ->capture_default_str()
+  CLI::Option* summaryRandom = summary->add_option(
+      "-r,--random", p.numRandom,
+      "Random combinations per magnitude of the analysis (default: the folder's NumRandom.txt)")
       ->check(wholeIn(1, kMostCombinations, ""));
   summary->add_option("-t,--title", p.title, "Run title")->required();
   summary->add_flag("--no-plots", p.noPlots, "Do not draw the response-curve plots");
@@ -144,6 +145,14 @@ int runCommand(int argc, const char* const* argv) {
       std::fprintf(stderr, "Error: %s\n", window.c_str());
       return kExitUsage;
     }
+  }
+
+  if (*summary && summaryRandom->count() == 0) {
+    // The analysis wrote its number of draws: the means are taken over that many.
+    std::FILE* saved = std::fopen((p.out + "/NumRandom.txt").c_str(), "r");
+    int value = 0;
+    if (saved != nullptr && std::fscanf(saved, "%d", &value) == 1 && value > 0) p.numRandom = value;
+    if (saved != nullptr) std::fclose(saved);
   }
 
   if (!toolkit.empty()) velmo::setToolkitPathOverride(toolkit.c_str());

@@ -154,12 +154,14 @@ int runSingle(AnalysisParameters& p, Session& session) {
   completeParameters(p);
   if (!ensureFolder(p.out)) return kExitError;
   p.analysis = "single";
+  warnBeforeRun(p, scanNetwork(p.network), elementCount(p), session);
   return runAnalysisStep(p, session, 0);
 }
 
 int runMultiple(AnalysisParameters& p, Session& session) {
   completeParameters(p);
   if (!ensureFolder(p.out)) return kExitError;
+  warnBeforeRun(p, scanNetwork(p.network), elementCount(p), session);
   return runAnalysisStep(p, session, 0);
 }
 
