@@ -149,6 +149,11 @@ TEST_F(CliTest, OverlongPathComponentIsAnErrorLine) {
   EXPECT_EQ(o.code, 3);
   EXPECT_EQ(lines(o.err), 1) << o.err;
   EXPECT_NE(o.err.find("Error: cannot create the results folder"), std::string::npos) << o.err;
+  Outcome report = velmo(onFake({"test-run", network, "--report", out + "/r.rpt"}));
+  EXPECT_EQ(report.code, 3);
+  EXPECT_EQ(lines(report.err), 1) << report.err;
+  EXPECT_EQ(velmo(onFake({"analyse", out + "/net.inp"})).code, 2);
+  EXPECT_EQ(velmo(onFake({"summary", "--out", out, "--title", "t"})).code, 2);
 }
 
 TEST_F(CliTest, AnalyseWritesResultsSummaryAndPlots) {
@@ -204,6 +209,9 @@ TEST_F(CliTest, EachSubcommandRunsItsStep) {
   EXPECT_EQ(summary.code, 0) << summary.err;
   EXPECT_NE(slurp(folder / "RESPONSECURVEDATA_Supply.txt").find("Results for Single run"),
             std::string::npos);
+  // The saved maximum magnitude (2) has no runs after run-single: its rows are not shown.
+  EXPECT_TRUE(std::regex_search(summary.out, std::regex("\\n\\s+1 \\|")));
+  EXPECT_FALSE(std::regex_search(summary.out, std::regex("\\n\\s+2 \\|"))) << summary.out;
 
   EXPECT_EQ(velmo(onFake({"run-multiple", network, "--out", out, "--analysis", "all"})).code, 0);
   EXPECT_EQ(slurp(folder / "MaxMag.txt"), std::to_string(pipes) + "\n");
