@@ -193,6 +193,9 @@ int runAnalyse(AnalysisParameters& p, Session& session) {
   warnBeforeRun(p, facts, elements, session);
   WorkEstimate work = estimateWork(std::max(elements, 0), analysisTypeCode(p.analysis),
                                    p.numRandom, p.maxMag, session.lastReport);
+  if (work.reported >= 0 && work.reported != work.simulations)
+    std::printf("(Counted without the report's 32-bit overflow: up to %.0f simulations.)\n",
+                work.simulations);
   std::string refusal;
   if (!confirmHugeRun(work, p.yes, isTerminal(stdin) && isTerminal(stdout), stdin, stdout,
                       refusal)) {

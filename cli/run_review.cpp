@@ -72,6 +72,7 @@ WorkEstimate estimateWork(int elements, int analysisType, int numRandom, int max
   char unit[16] = "";
   int nSims = std::sscanf(sims + std::strlen(simsKey), "%lf - %lf", &low, &high);
   if (nSims == 1) high = low;
+  if (nSims >= 1) e.reported = high;
   int nTime = std::sscanf(time + std::strlen(timeKey), "%lf - %lf %15s", &tLow, &tHigh, unit);
   if (nTime == 1) {
     tHigh = tLow;

@@ -19,6 +19,7 @@ namespace velmo::cli {
 struct WorkEstimate {
   double simulations = 0;  // upper figure, counted without int overflow
   double hours = -1;       // upper figure; negative when unknown
+  double reported = -1;    // the report's upper figure (32-bit), negative when absent
 };
 
 // The library's own count (Velmo_Initialise), in floating point so that a

@@ -138,6 +138,7 @@ TEST(WorkEstimate, CountsAsTheLibraryWithoutOverflow) {
                                     "Number of simulations required = 74 - 100\n"
                                     "Estimated time to complete analysis = 1.00 - 2.00 hours\n");
   EXPECT_NEAR(timed.hours, 2.0 * 122 / 100, 1e-9);
+  EXPECT_EQ(timed.reported, 100);
   EXPECT_TRUE(isHuge(timed));
   WorkEstimate minutes = estimateWork(10, 1, 5, 4,
                                       "Number of simulations required = 11\n"
