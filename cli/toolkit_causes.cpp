@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 
 namespace velmo::cli {
@@ -16,12 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool startsWithWord(const std::string& line, const char* word) {
-  size_t first = line.find_first_not_of(" \t");
-  if (first == std::string::npos) return false;
-  std::string head = line.substr(first, std::char_traits<char>::length(word));
-  for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return head == word;
+// The engine's message lines: "Error 213: ..." and "WARNING: ...", also
+// after a time stamp as the status report writes them.
+bool isMessageLine(const std::string& line) {
+  static const std::regex message("(Error [0-9]+:|WARNING:|Warning:)");
+  return std::regex_search(line, message);
 }
 
 std::string trimmed(const std::string& line) {
@@ -72,7 +72,7 @@ std::vector<std::string> reportCauseLines(const std::string& reportText) {
   std::string line;
   bool afterInputError = false;
   while (std::getline(in, line)) {
-    if (startsWithWord(line, "error") || startsWithWord(line, "warning")) {
+    if (isMessageLine(line)) {
       lines.push_back(trimmed(line));
       // "Error 2xx: ... in [SECTION] section:" is followed by the offending input line.
       afterInputError = line.find("section:") != std::string::npos;

@@ -14,6 +14,7 @@
 #include "cli/network_facts.h"
 #include "cli/plot.h"
 #include "cli/run_review.h"
+#include "cli/toolkit_causes.h"
 
 namespace fs = std::filesystem;
 using namespace velmo::cli;
@@ -201,4 +202,22 @@ TEST(NetworkFacts, TimesAndOptionsAreRead) {
   NetworkFacts pumps = scanNetwork(std::string(VELMO_CLI_FIXTURES_DIR) + "/speed_pattern_pump.inp");
   ASSERT_EQ(pumps.speedPatternPumps.size(), 1u);
   EXPECT_EQ(pumps.speedPatternPumps[0], "PU1");
+}
+
+TEST(ToolkitCauses, MessageLinesOfAReport) {
+  const std::string report =
+      "  Page 1     Sat Dec 26 2026\n"
+      "  Error 213: invalid option value Start in [TIMES] section:\n"
+      "  Start nonsense\n"
+      "\n"
+      "  Error 200: one or more errors in input file\n"
+      "  Number of Junctions................ 2\n"
+      "  0:00:00: WARNING: Node J2 disconnected at 0:00:00 hrs\n"
+      "  Errors in the title are not messages\n";
+  std::vector<std::string> lines = reportCauseLines(report);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "Error 213: invalid option value Start in [TIMES] section:");
+  EXPECT_EQ(lines[1], "  Start nonsense");
+  EXPECT_EQ(lines[2], "Error 200: one or more errors in input file");
+  EXPECT_EQ(lines[3], "0:00:00: WARNING: Node J2 disconnected at 0:00:00 hrs");
 }

@@ -224,6 +224,11 @@ TEST_F(CliTest, LibraryErrorsGiveErrorExitCode) {
   EXPECT_EQ(o.code, 3);
   EXPECT_NE(o.err.find("Error: Error 302 in ENopen."), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("Error 302 means: cannot open input file."), std::string::npos) << o.err;
+  FakeToolkit_reset();
+  FakeToolkit_failCall("ENopen", 1, 303, 1);
+  Outcome r = velmo(onFake({"analyse", network, "--out", folder.string()}));
+  EXPECT_EQ(r.code, 3);
+  EXPECT_NE(r.err.find("Error 303 means: cannot open report file."), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(folder / "StressMags.txt"));
 
   // A toolkit without an entry point: the installation message.
