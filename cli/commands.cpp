@@ -233,7 +233,7 @@ int showResponseCurves(const AnalysisParameters& p, bool drawPlots,
     printCurveTable(stdout, curve, p.title, runs, p.numRandom);
     if (drawPlots) {
       std::string base = p.out + "/ResponseCurve_" + aspect;
-      if (!drawResponseCurve(curve, {p.title, stress, meanNote(curve, p.numRandom)}, base,
+      if (!drawResponseCurve(curve, {p.title, stress, meanNote(curve, p.numRandom), fewRunMagnitudes(runs)}, base,
                              error)) {
         std::fprintf(stderr, "Error: %s\n", error.c_str());
         return kExitError;

@@ -20,6 +20,13 @@ ResponseCurve analysedRows(const ResponseCurve& curve, const std::vector<Magnitu
   return kept;
 }
 
+std::vector<int> fewRunMagnitudes(const std::vector<MagnitudeRuns>& runs) {
+  std::vector<int> few;
+  for (const MagnitudeRuns& r : runs)
+    if (r.magnitude > 0 && r.ran - r.failed < kFewRuns) few.push_back(r.magnitude);
+  return few;
+}
+
 std::string meanNote(const ResponseCurve& curve, int numRandom) {
   bool above1 = false;
   for (const ResponseRow& row : curve.rows) above1 = above1 || row.magnitude > 1;

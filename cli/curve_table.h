@@ -21,6 +21,10 @@ constexpr int kFewRuns = 3;
 // no run counts the curve stays whole.
 ResponseCurve analysedRows(const ResponseCurve& curve, const std::vector<MagnitudeRuns>& runs);
 
+// The magnitudes above 0 with fewer than kFewRuns simulations that ran
+// without failure (magnitude 0 is the one unstressed run by design).
+std::vector<int> fewRunMagnitudes(const std::vector<MagnitudeRuns>& runs);
+
 // What the mean is taken over, for the legend and under the table.
 std::string meanNote(const ResponseCurve& curve, int numRandom);
 

@@ -62,6 +62,7 @@ void showText(cairo_t* cr, double x, double y, const std::string& text, double a
 struct Panel {
   std::string heading, yLabel;
   std::vector<int> x;
+  std::vector<bool> fewRuns;  // per point: the magnitude rests on few sound runs
   std::vector<double> series[3];
 };
 
@@ -139,8 +140,18 @@ void drawPanel(cairo_t* cr, const Panel& panel, double left, double top, double 
     for (size_t i = 0; i < panel.x.size(); ++i) {
       double v = panel.series[s][i];
       if (!std::isfinite(v)) continue;
+      cairo_new_sub_path(cr);
       cairo_arc(cr, px(panel.x[i]), py(v), 3.0, 0, 2 * M_PI);
-      cairo_fill(cr);
+      // A hollow marker: the point rests on fewer sound runs than a statistic needs.
+      if (panel.fewRuns[i]) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        cairo_set_line_width(cr, 1.5);
+        cairo_stroke(cr);
+      } else {
+        cairo_fill(cr);
+      }
     }
   }
 }
@@ -173,8 +184,15 @@ void drawFigure(cairo_t* cr, const ResponseCurve& curve, const PlotLabels& label
     gaps = true;
     return std::nan("");
   };
+  bool fewShown = false;
   for (const ResponseRow& row : curve.rows) {
-    for (auto& p : panels) p.x.push_back(row.magnitude);
+    bool few = std::find(labels.fewRunMagnitudes.begin(), labels.fewRunMagnitudes.end(),
+                         row.magnitude) != labels.fewRunMagnitudes.end();
+    fewShown = fewShown || few;
+    for (auto& p : panels) {
+      p.x.push_back(row.magnitude);
+      p.fewRuns.push_back(few);
+    }
     for (int s = 0; s < 3; ++s) {
       panels[0].series[s].push_back(shown(row.volume[s], volumeScale));
       panels[1].series[s].push_back(shown(row.fraction[s], 1.0));
@@ -190,6 +208,8 @@ void drawFigure(cairo_t* cr, const ResponseCurve& curve, const PlotLabels& label
   // Notes under the legend: what the mean is over, and what a gap means.
   std::string notes = labels.meanNote;
   if (gaps) notes += std::string(notes.empty() ? "" : "  ") + "Gaps: not computed (n/a).";
+  if (fewShown)
+    notes += std::string(notes.empty() ? "" : "  ") + "Hollow points: fewer than 3 sound runs.";
   cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
   if (!notes.empty()) showText(cr, kWidth / 2, kHeight - 10, notes, 0.5, 11);
 

@@ -136,7 +136,8 @@ void warnBeforeRun(const AnalysisParameters& p, const NetworkFacts& facts, int e
     if (total > 0) {
       if (total > 4) few += " and " + std::to_string(total - 4) + " more";
       warnOnce(session, "--random " + std::to_string(p.numRandom) +
-                            " is more than the combinations of magnitude " + few + " of " +
+                            " is more than the combinations of magnitude" +
+                            (total > 1 ? "s " : " ") + few + " of " +
                             std::to_string(elements) + " " +
                             elementWord(stressModeCode(p.stress)) +
                             ": those draws repeat combinations.");

@@ -96,17 +96,19 @@ TEST(ResponsePlot, NotComputedValuesAreGaps) {
   fs::path base = fs::temp_directory_path() / "velmo_render_gap";
   std::string error;
   ResponseCurve gap = curveWithGapAt2();
-  ASSERT_TRUE(drawResponseCurve(gap, {"Run", 1, meanNote(gap, 10)}, base.string(), error)) << error;
+  ASSERT_TRUE(drawResponseCurve(gap, {"Run", 1, meanNote(gap, 10), {3}}, base.string(), error))
+      << error;
   std::ifstream in(base.string() + ".svg");
   std::string svg{std::istreambuf_iterator<char>(in), {}};
   std::vector<int> subpaths = meanSubpaths(svg);
-  // Three panels broken in two, and the legend's one stroke.
-  ASSERT_EQ(subpaths.size(), 4u) << svg.substr(0, 2000);
+  // Three panels broken in two, the legend's one stroke, and the hollow
+  // marker of magnitude 3 (few runs) outlined in each panel.
+  ASSERT_EQ(subpaths.size(), 7u) << svg.substr(0, 2000);
   EXPECT_EQ(std::count(subpaths.begin(), subpaths.end(), 2), 3);
 
   ResponseCurve whole = gap;
   whole.rows[2] = row(2, 3);
-  ASSERT_TRUE(drawResponseCurve(whole, {"Run", 1, ""}, base.string(), error)) << error;
+  ASSERT_TRUE(drawResponseCurve(whole, {"Run", 1, "", {}}, base.string(), error)) << error;
   std::ifstream again(base.string() + ".svg");
   std::string svgWhole{std::istreambuf_iterator<char>(again), {}};
   subpaths = meanSubpaths(svgWhole);
