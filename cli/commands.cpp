@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "cli/curve_table.h"
 #include "cli/network_facts.h"
@@ -233,8 +233,8 @@ int showResponseCurves(const AnalysisParameters& p, bool drawPlots,
     printCurveTable(stdout, curve, p.title, runs, p.numRandom);
     if (drawPlots) {
       std::string base = p.out + "/ResponseCurve_" + aspect;
-      if (!drawResponseCurve(curve, {p.title, stress, meanNote(curve, p.numRandom), fewRunMagnitudes(runs)}, base,
-                             error)) {
+      PlotLabels labels{p.title, stress, meanNote(curve, p.numRandom), fewRunMagnitudes(runs)};
+      if (!drawResponseCurve(curve, labels, base, error)) {
         std::fprintf(stderr, "Error: %s\n", error.c_str());
         return kExitError;
       }
