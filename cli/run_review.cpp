@@ -153,8 +153,8 @@ void warnBeforeRun(const AnalysisParameters& p, const NetworkFacts& facts, int e
     if (facts.speedPatternPumps.size() > 5)
       names += " and " + std::to_string(facts.speedPatternPumps.size() - 5) + " more";
     warnOnce(session, "Pumps driven by speed patterns (" + names +
-                          "): a pattern step can restart a failed pump, so its failure may "
-                          "end before --fail-duration.");
+                          "): each pattern step restarts a failed pump, so its failure may "
+                          "end early or not show at all.");
   }
 }
 
