@@ -45,6 +45,12 @@ std::string hoursText(double hours) {
   return text;
 }
 
+std::string litres(double volume) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f L", volume);
+  return text;
+}
+
 const char* const kNoDemand =
     "The network has no demand: every volume and fraction of the response curves is 0.";
 
@@ -200,14 +206,14 @@ void warnAfterRun(const AnalysisParameters& p, const NetworkFacts& facts,
   double durP = firstValue(out + "/FailureDur_pressure.txt", 0);
   if (!baselineFailed && (volP > 0 || durP > 0))
     warnOnce(session, "The unstressed network (magnitude 0) already fails the pressure "
-                      "criterion: " + plainNumber(volP) + " L of demand below " +
+                      "criterion: " + litres(volP) + " of demand below " +
                       plainNumber(p.requiredPressure) + " m, for " + hoursText(durP / 3600) +
                       "; every curve starts from this failure.");
   if (!baselineFailed && stressModeCode(p.stress) == 4) {
     double volQ = firstValue(out + "/AffectedVolQ.txt", 0);
     if (volQ > 0)
       warnOnce(session, "The unstressed network (magnitude 0) already supplies " +
-                            plainNumber(volQ) + " L of water above the contamination limit.");
+                            litres(volQ) + " of water above the contamination limit.");
   }
   if (!baselineFailed && firstValue(out + "/TotalDemand.txt", 1) == 0) warnOnce(session, kNoDemand);
 
