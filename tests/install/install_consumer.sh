@@ -33,11 +33,14 @@ major=${version%%.*}
 [ -f "$lib/libVelmocode.so.$version" ] || fail "no libVelmocode.so.$version"
 soname=$(readelf -d "$lib/libVelmocode.so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = "libVelmocode.so.$major" ] || fail "SONAME is '$soname', expected libVelmocode.so.$major"
+# No RPATH into the build tree, and no empty entry (the loader reads one as
+# the working folder), in the installed files or the build's velmo.
 while IFS= read -r file; do
-  if readelf -d "$file" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
-    fail "$file looks for libraries in the build tree: $(readelf -d "$file" | grep -E 'R(UN)?PATH')"
-  fi
-done < <(find "$prefix" -type f \( -name '*.so*' -o -path '*/bin/*' \))
+  rpath=$(readelf -d "$file" 2>/dev/null | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')
+  [ -n "$rpath" ] || continue
+  case "$rpath" in *"$build"*) fail "$file looks for libraries in the build tree: $rpath" ;; esac
+  case ":$rpath:" in *::*) fail "$file has an empty RPATH entry (the working folder): '$rpath'" ;; esac
+done < <(find "$prefix" -type f \( -name '*.so*' -o -path '*/bin/*' \); [ "$with_velmo" = 0 ] || echo "$build/bin/velmo")
 
 step "CMake consumer (find_package(Velmocode))"
 "$cmake" -S "$here/consumer" -B "$work/cmake-consumer" -G "$generator" -DCMAKE_C_COMPILER="$cc" \
@@ -67,6 +70,12 @@ if [ "$with_velmo" = 1 ]; then
   step "velmo from the installed tree"
   reported=$("$prefix/bin/velmo" --version)
   [ "$reported" = "velmo $version" ] || fail "velmo --version says '$reported', expected 'velmo $version'"
+  # A library of the engine's name on LD_LIBRARY_PATH, without a single
+  # toolkit function: the installed engine must come first.
+  mkdir -p "$work/decoy"
+  "$cc" -shared -fPIC -o "$work/decoy/libepanet2.so" -x c /dev/null
+  (cd "$work" && LD_LIBRARY_PATH=$work/decoy "$prefix/bin/velmo" test-run "$network" \
+    --report "$work/test-run-report.txt") || fail "velmo did not take the installed engine before LD_LIBRARY_PATH"
   out=$work/analysis
   (cd "$work" && "$prefix/bin/velmo" analyse "$network" --out "$out" --stress pipe --analysis up-to \
     --max-mag 2 --random 2 --seed 7 --no-plots >"$work/analysis.log") ||
