@@ -30,6 +30,8 @@ remove_and_purge() {
   dpkg --purge "$package"
 }
 
+command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null ||
+  skip "no dpkg-deb and dpkg-shlibdeps (Debian's dpkg-dev) to build a Debian package"
 rm -rf "$work"
 mkdir -p "$work"
 step "build the package"
