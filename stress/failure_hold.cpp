@@ -127,8 +127,8 @@ void warnUnheldReopening(const NetworkInventory& inv, int stressMode) {
   const bool unheld = !hold.ruleActionsKnown || (!hold.rulesSwitchable && rulesOpenModeLinks(hold, links));
   if (hold.ruleCount > 0 && unheld && !links.empty())
     showFormatted(kWarningSize, kCaptionWarning,
-                  "The toolkit cannot switch off rule-based controls: a rule (%d in the network) "
-                  "may reopen a failed %s inside its failure window",
+                  "The toolkit cannot switch off rule-based controls: a rule of the network "
+                  "(it has %d) may reopen a failed %s inside its failure window",
                   hold.ruleCount, stressMode == kPipeMode ? "pipe" : "pump");
 }
 
