@@ -57,9 +57,10 @@ class HoldOnEngine : public velmo_test::ToolkitTest {
     velmo::NetworkInventory inv;
     EXPECT_TRUE(velmo::prepareNetwork(tk, network.c_str(), reportFile().c_str(), folder().c_str(),
                                       kHours, false, nullptr, limPressure, inv));
+    const std::string report = reportFile();
     velmo::ScenarioInputs in;
     in.networkFile = network.c_str();
-    in.reportFile = reportFile().c_str();
+    in.reportFile = report.c_str();
     in.simDuration = kHours;
     in.stressMode = stressMode;
     in.systemFailStart = kFailStart;
