@@ -6,6 +6,7 @@
 #include "interface/platform/messages.h"
 #include "interface/platform/solver_steps.h"
 #include "simulation/period_loop.h"
+#include "stress/failure_hold.h"
 #include "stress/failure_window.h"
 #include "stress/stress_routines.h"
 
@@ -79,6 +80,7 @@ void applyModeStress(const ScenarioInputs& in, const int* flags, const int* step
     default:
       break;
   }
+  holdFailedLinks(in.systemFailStart, in.systemFailDur, stepTimes, k, in.stressMode, flags, inv);
 }
 
 void applyDemandRemoval(const ScenarioInputs& in, const ScenarioTrace& trace, int k) {
