@@ -337,7 +337,9 @@ TEST(ProjectsOnThreads, GiveTheResultsOfASerialRun) {
   for (std::thread& t : threads) t.join();
   for (size_t job = 0; job < jobs; ++job) {
     const RunResult& expected = serial[job % networks.size()];
-    if (expected.values[1] < 100) EXPECT_GT(expected.values.size(), 12u) << networks[job % networks.size()];
+    if (expected.values[1] < 100) {  // a network that opened ran periods
+      EXPECT_GT(expected.values.size(), 12u) << networks[job % networks.size()];
+    }
     EXPECT_TRUE(parallel[job] == expected) << networks[job % networks.size()] << " (job " << job << ")";
   }
 }
