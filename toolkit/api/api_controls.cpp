@@ -7,7 +7,8 @@
 
 using namespace engine;
 
-TOOLKIT_API EN_getcontrol(EN_Project ph, int index, int* type, int* linkIndex, double* setting, int* nodeIndex, double* level) {
+TOOLKIT_API EN_getcontrol(EN_Project ph, int index, int* type, int* linkIndex, double* setting, int* nodeIndex,
+                          double* level) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
   if (!type || !linkIndex || !setting || !nodeIndex || !level) return kErrNumber;
@@ -37,7 +38,8 @@ TOOLKIT_API EN_getcontrol(EN_Project ph, int index, int* type, int* linkIndex, d
   return 0;
 }
 
-TOOLKIT_API EN_setcontrol(EN_Project ph, int index, int type, int linkIndex, double setting, int nodeIndex, double level) {
+TOOLKIT_API EN_setcontrol(EN_Project ph, int index, int type, int linkIndex, double setting, int nodeIndex,
+                          double level) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
@@ -99,7 +101,8 @@ TOOLKIT_API EN_setcontrol(EN_Project ph, int index, int type, int linkIndex, dou
 TOOLKIT_API ENgetcontrol(int index, int* type, int* linkIndex, float* setting, int* nodeIndex, float* level) {
   double settingWide = 0.0;
   double levelWide = 0.0;
-  const int code = EN_getcontrol(defaultHandle(), index, type, linkIndex, setting ? &settingWide : nullptr, nodeIndex, level ? &levelWide : nullptr);
+  const int code = EN_getcontrol(defaultHandle(), index, type, linkIndex, setting ? &settingWide : nullptr, nodeIndex,
+                                 level ? &levelWide : nullptr);
   if (type && linkIndex && setting && nodeIndex && level) {
     *setting = static_cast<float>(settingWide);
     *level = static_cast<float>(levelWide);

@@ -270,7 +270,8 @@ TOOLKIT_API ENgetcurvelen(int index, int* len) {
 TOOLKIT_API ENgetcurvevalue(int curveIndex, int pointIndex, float* x, float* y) {
   double xWide = 0.0;
   double yWide = 0.0;
-  const int code = EN_getcurvevalue(defaultHandle(), curveIndex, pointIndex, x ? &xWide : nullptr, y ? &yWide : nullptr);
+  const int code =
+      EN_getcurvevalue(defaultHandle(), curveIndex, pointIndex, x ? &xWide : nullptr, y ? &yWide : nullptr);
   if (x && y) {
     *x = static_cast<float>(xWide);
     *y = static_cast<float>(yWide);
@@ -285,5 +286,6 @@ TOOLKIT_API ENsetcurvevalue(int curveIndex, int pointIndex, float x, float y) {
 TOOLKIT_API ENsetcurve(int index, float* xValues, float* yValues, int nPoints) {
   std::vector<double> xValuesWide = widened(xValues, nPoints);
   std::vector<double> yValuesWide = widened(yValues, nPoints);
-  return EN_setcurve(defaultHandle(), index, xValuesWide.empty() ? nullptr : xValuesWide.data(), yValuesWide.empty() ? nullptr : yValuesWide.data(), nPoints);
+  return EN_setcurve(defaultHandle(), index, xValuesWide.empty() ? nullptr : xValuesWide.data(),
+                     yValuesWide.empty() ? nullptr : yValuesWide.data(), nPoints);
 }

@@ -194,7 +194,8 @@ TOOLKIT_API EN_getqualtype(EN_Project ph, int* qualType, int* traceNode) {
   return 0;
 }
 
-TOOLKIT_API EN_setqualtype(EN_Project ph, int qualType, const char* chemName, const char* chemUnits, const char* traceNode) {
+TOOLKIT_API EN_setqualtype(EN_Project ph, int qualType, const char* chemName, const char* chemUnits,
+                           const char* traceNode) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
@@ -224,8 +225,7 @@ TOOLKIT_API EN_setqualtype(EN_Project ph, int qualType, const char* chemName, co
   return 0;
 }
 
-// The 2.0-style functions: the same on the default project, values in
-// single precision.
+// The 2.0-style functions: the same on the default project.
 
 TOOLKIT_API ENopen(const char* inpFile, const char* rptFile, const char* outFile) {
   return EN_open(defaultHandle(), inpFile, rptFile, outFile);

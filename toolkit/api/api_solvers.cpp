@@ -202,8 +202,7 @@ TOOLKIT_API EN_solveQ(EN_Project ph) {
   return code > 100 ? code : 0;
 }
 
-// The 2.0-style functions: the same on the default project, values in
-// single precision.
+// The 2.0-style functions: the same on the default project.
 
 TOOLKIT_API ENopenH(void) {
   return EN_openH(defaultHandle());

@@ -91,8 +91,10 @@ enum TkInitHydFlag { EN_NOSAVE = 0, EN_SAVE = 1, EN_INITFLOW = 10, EN_SAVE_AND_I
 
 /* Project handles. A project made by EN_createproject holds no network
  * until EN_open; projects share no state, so separate threads may each run
- * their own. A null or deleted handle makes a call return 102 (no network
- * data), and -1 from EN_deleteproject. */
+ * their own (a project is used by one thread at a time). A null handle, or
+ * one deleted within the last 1024 deletions, makes a call return 102
+ * (no network data); EN_createproject(NULL) and EN_deleteproject of such a
+ * handle return -1, as EPANET's do when they fail. */
 typedef struct TkProject* EN_Project;
 
 TOOLKIT_API EN_createproject(EN_Project* ph);

@@ -332,7 +332,8 @@ TEST(ProjectsOnThreads, GiveTheResultsOfASerialRun) {
   for (int k = 0; k < 8; ++k)
     threads.emplace_back([&] {
       for (size_t job = next++; job < jobs; job = next++)
-        parallel[job] = runNetwork(networks[job % networks.size()], tempPath("parallel_" + std::to_string(job) + ".rpt"));
+        parallel[job] =
+            runNetwork(networks[job % networks.size()], tempPath("parallel_" + std::to_string(job) + ".rpt"));
     });
   for (std::thread& t : threads) t.join();
   for (size_t job = 0; job < jobs; ++job) {
@@ -439,6 +440,23 @@ TEST(ProjectErrors, NullAndDeletedHandlesReturnCodes) {
   char text[256];
   EXPECT_EQ(EN_geterror(102, text, sizeof text), 0);
   EXPECT_NE(std::strlen(text), 0u);
+}
+
+// A deleted project's handle stays an error while many projects are made
+// and deleted after it (their records are not its record).
+TEST(ProjectErrors, DeletedHandleOutlivesLaterProjects) {
+  EN_Project deleted = nullptr;
+  ASSERT_EQ(EN_createproject(&deleted), 0);
+  ASSERT_EQ(EN_deleteproject(deleted), 0);
+  for (int k = 0; k < 1000; ++k) {
+    EN_Project ph = nullptr;
+    ASSERT_EQ(EN_createproject(&ph), 0);
+    ASSERT_NE(ph, deleted);
+    ASSERT_EQ(EN_open(ph, fixture("api/static_us.inp").c_str(), "", ""), 0);
+    int nodes = 0;
+    ASSERT_EQ(EN_getcount(deleted, EN_NODECOUNT, &nodes), 102);
+    ASSERT_EQ(EN_deleteproject(ph), 0);
+  }
 }
 
 // A new project holds no network: every call but EN_close (which closes
