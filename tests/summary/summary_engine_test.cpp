@@ -1,11 +1,12 @@
 // Both analyses of Net3 on our engine, each followed by Velmo_ExtractSummary:
 // the summary of a real result folder has its rows and lines, and its row of
-// magnitude 0 is run 0.
+// magnitude 0 is run 0. Net3 comes from the shared networks (extended suite).
 #include <cstdio>
 #include <string>
 
 #include "interface/platform/platform.h"
 #include "interface/velmocode.h"
+#include "tests/shared_networks.h"
 #include "tests/summary/summary_pipeline_check.h"
 
 namespace {
@@ -18,6 +19,7 @@ using velmo::testing::scratchFolder;
 class SummaryOnEngine : public ::testing::Test {
  protected:
   void SetUp() override {
+    VELMO_SKIP_WITHOUT_SHARED_NETWORKS();
     progress = std::tmpfile();
     velmo::setProgressRedirect(progress);
   }
@@ -30,7 +32,7 @@ class SummaryOnEngine : public ::testing::Test {
   }
   int pipes(const std::filesystem::path& folder) { return std::stoi(readLines(folder / "NumPipes.txt").at(0)); }
 
-  const std::string network = std::string(VELMO_NETWORKS_DIR) + "/Net3.inp";
+  const std::string network = velmo_test::sharedNetwork("Net3.inp");
   velmo_test::ToolkitPathScope engine{VELMO_ENGINE_LIBRARY};
   std::FILE* progress = nullptr;
   MessageCapture capture;
