@@ -33,6 +33,12 @@ stage() {  # name, command...
 
 stage "linux build" bash -c "cmake -S . -B '$build' -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build '$build' -j '$jobs'"
 
+# The tests' scratch folders go in the build folder, apart from those of any
+# other build whose tests run at the same time on the machine.
+rm -rf "$build/tmp" && mkdir -p "$build/tmp"
+scratch=$(cd "$build/tmp" && pwd)
+export TMPDIR="$scratch"
+
 # Engine cases still outside the reference tolerances
 # (tests/reference/known_differences.txt): run and shown, not gating.
 echo "==== known engine differences (reported, not gating)"

@@ -1,7 +1,8 @@
-// Velmo_RunMultiple on our engine with a real network: pipe failure of Net3
-// to magnitude 3 with 5 random combinations per magnitude, checked against
-// the invariants of a complete multiple-failure result set, then summarised.
-// Net3 comes from the shared networks (extended suite).
+// Velmo_RunMultiple on our engine with real networks: pipe failure of our
+// Hillside example and of Net3 to magnitude 3 with 5 random combinations per
+// magnitude, checked against the invariants of a complete multiple-failure
+// result set, then summarised. Net3 comes from the shared networks
+// (extended suite).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,13 +16,11 @@
 namespace velmo_test {
 namespace {
 
-TEST(RunMultipleOnEngine, Net3PipeFailureToMagnitudeThree) {
-  VELMO_SKIP_WITHOUT_SHARED_NETWORKS();
+void pipeFailureToMagnitudeThree(const std::string& network, const char* title) {
   velmo::setToolkitPathOverride(VELMO_ENGINE_LIBRARY);
   MessageCapture messages;
   const std::string folder = makeTempFolder();
   ASSERT_FALSE(folder.empty());
-  const std::string network = sharedNetwork("Net3.inp");
   const std::string report = folder + "/report.txt";
 
   std::FILE* progress = std::tmpfile();
@@ -49,9 +48,18 @@ TEST(RunMultipleOnEngine, Net3PipeFailureToMagnitudeThree) {
 
   // The summary reads the whole set back without a complaint.
   messages.clear();
-  EXPECT_EQ(Velmo_ExtractSummary("Net3", folder.c_str(), 1, 5), 0);
+  EXPECT_EQ(Velmo_ExtractSummary(title, folder.c_str(), 1, 5), 0);
   for (const Message& m : messages.messages()) ADD_FAILURE() << m.caption << ": " << m.text;
   EXPECT_EQ(readLines(folder + "/RESPONSECURVEDATA_Pressure.txt").empty(), false);
+}
+
+TEST(RunMultipleOnEngine, HillsidePipeFailureToMagnitudeThree) {
+  pipeFailureToMagnitudeThree(std::string(VELMO_EXAMPLES_DIR) + "/hillside_si.inp", "Hillside");
+}
+
+TEST(RunMultipleOnEngine, Net3PipeFailureToMagnitudeThree) {
+  VELMO_SKIP_WITHOUT_SHARED_NETWORKS();
+  pipeFailureToMagnitudeThree(sharedNetwork("Net3.inp"), "Net3");
 }
 
 }  // namespace

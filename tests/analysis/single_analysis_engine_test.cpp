@@ -1,8 +1,8 @@
 // Velmo_RunSingle on our engine: small fixture networks with one feature
 // each (a loop fed through a check-valve pipe, a pump switched by level
-// controls) and Net3 in every stress mode, checked for the invariants of a
-// complete single-mode analysis. Net3 comes from the shared networks
-// (extended suite).
+// controls), our Hillside example and Net3 in every stress mode, checked for
+// the invariants of a complete single-mode analysis. Net3 comes from the
+// shared networks (extended suite).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -176,13 +176,21 @@ TEST_P(Net3Analysis, CompletesWithTheInvariants) {
   expectCompleteAnalysis(mode, elementCount(folder_, mode), 24);
 }
 
-INSTANTIATE_TEST_SUITE_P(StressModes, Net3Analysis,
-                         ::testing::Values(Net3Case{"PipeFailure", 1},
-                                           Net3Case{"PumpFailure", 2},
-                                           Net3Case{"DemandIncrease", 3},
-                                           Net3Case{"ContaminantIntrusion", 4}),
-                         [](const ::testing::TestParamInfo<Net3Case>& info) {
-                           return info.param.name;
-                         });
+// Our example network: a two-pump station with level controls, a hilltop
+// tank and a district behind a pressure-reducing valve.
+class HillsideAnalysis : public EngineAnalysis, public ::testing::WithParamInterface<Net3Case> {};
+
+TEST_P(HillsideAnalysis, CompletesWithTheInvariants) {
+  const int mode = GetParam().stressMode;
+  run(std::string(VELMO_EXAMPLES_DIR) + "/hillside_si.inp", mode, 24, 20.0f, 6, 4, 0.5f, 50.0f, 100);
+  expectCompleteAnalysis(mode, elementCount(folder_, mode), 24);
+}
+
+const auto kStressModes = ::testing::Values(Net3Case{"PipeFailure", 1}, Net3Case{"PumpFailure", 2},
+                                            Net3Case{"DemandIncrease", 3}, Net3Case{"ContaminantIntrusion", 4});
+std::string caseName(const ::testing::TestParamInfo<Net3Case>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(StressModes, Net3Analysis, kStressModes, caseName);
+INSTANTIATE_TEST_SUITE_P(StressModes, HillsideAnalysis, kStressModes, caseName);
 
 }  // namespace
