@@ -160,6 +160,14 @@ TEST(FullDisk, SmallTmpfsStopsTheAnalysisWithTheSystemsReason) {
   ASSERT_FALSE(mountPoint.empty());
   if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0)
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  // Unmounted however the test ends.
+  struct Unmount {
+    std::string path;
+    ~Unmount() {
+      umount(path.c_str());
+      std::filesystem::remove_all(path);
+    }
+  } unmount{mountPoint};
   {
     FakeToolkitScope fake;
     FakeToolkit_setVariant(FAKE_TOOLKIT_TEN_PIPES);
@@ -181,8 +189,6 @@ TEST(FullDisk, SmallTmpfsStopsTheAnalysisWithTheSystemsReason) {
     expectConsistentFiles(mountPoint, "full disk");
     EXPECT_GT(lineCount(pathIn(mountPoint, "FailedSims.txt")), 0);
   }
-  umount(mountPoint.c_str());
-  std::filesystem::remove_all(mountPoint);
 }
 
 // ---- A run killed half way, and a second process into the same folder -------
