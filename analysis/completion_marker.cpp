@@ -22,7 +22,7 @@ void reportMarker(const char* resultsFolder, int error) {
 bool completionMarkerWritable(const char* resultsFolder) {
   const ResultPath path = resultPath(resultsFolder, kMarkerName);
   bool writable = false;
-  int error = ENAMETOOLONG;
+  int error = resultsFolder ? ENAMETOOLONG : EINVAL;
   if (path.fits) {
     if (std::FILE* existing = std::fopen(path.text, "r")) {
       std::fclose(existing);
