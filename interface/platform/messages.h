@@ -31,7 +31,6 @@ constexpr std::size_t kStressModeMessageSize = 160;
 
 // A file in the results folder that could not be created: its whole path.
 constexpr const char* kCreateFailedMessage = "Error creating %s";
-constexpr std::size_t kCreateFailedMessageSize = 400;
 
 // Shows kCreateFailedMessage for fileName in folder, caption "Error"; a path
 // too long for the path buffer shows "Path too long: <path>" instead.
