@@ -36,7 +36,7 @@ ResultFile statusFileOf(int stressMode) {
 
 namespace {
 
-// Cuts the first `count` files in write order back to their last complete
+// Cuts the first `count` files of the set back to their last complete
 // scenario (a file that was only partly written included).
 void rollBack(ResultFileSet& set, int count) {
   for (int i = 0; i < count; ++i)
@@ -115,15 +115,29 @@ void writeRunResults(ResultFileSet& set, int failed, const StressCounts& counts,
   appendFormatted(f[kAffectedFracQ], "%.6f\n", m.affectedFracQ);
 }
 
+// The order in which a scenario's lines reach their files. No set of files
+// can change at once, so a process killed half way through leaves some
+// files one scenario ahead; the order makes that harmless: "StressMags.txt",
+// from whose lines the summary counts the runs, comes after every other
+// per-run file, and the status rows, which name a run, come last.
+const ResultFile kCommitOrder[kResultFileCount] = {
+    kFailedSims,   kFailureDurPressure, kFailureDurQuality, kTotalDemand,   kPFailPeriodDemand,
+    kQFailPeriodDemand, kAffectedVolP,  kAffectedVolS,      kAffectedVolQ,  kEndTime,
+    kAffectedFracP, kAffectedFracS,     kAffectedFracQ,     kStressMags,    kStatusPipes,
+    kStatusDemandNodes, kStatusContamNodes, kStatusPumps,   kRunsSaved};
+
 bool flushResultFileSet(ResultFileSet& set) {
   if (set.failed) return false;
-  for (int i = 0; i < kResultFileCount; ++i) {
+  for (int k = 0; k < kResultFileCount; ++k) {
+    const int i = kCommitOrder[k];
     std::FILE* file = set.files[i];
     std::string& lines = set.pending[i];
     if (!file || lines.empty()) continue;
     if (writeFile(file, lines.data(), lines.size()) && flushFile(file)) continue;
     const int error = errno;
-    rollBack(set, i + 1);
+    // Every file back to the last complete scenario (those not written in
+    // this round are there already).
+    rollBack(set, kResultFileCount);
     discardPending(set);
     set.failed = true;
     showWriteFailed(set.paths[i].c_str(), error);

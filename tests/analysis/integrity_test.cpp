@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "interface/platform/file_io.h"
+#include "interface/platform/stream_tools.h"
 #include "interface/velmocode.h"
 #include "per_run_files.h"
 #include "velmo_test_support.h"
@@ -193,17 +194,30 @@ TEST(FullDisk, SmallTmpfsStopsTheAnalysisWithTheSystemsReason) {
 
 // ---- A run killed half way, and a second process into the same folder -------
 
+// Random draws per magnitude of the long analysis: some seconds of runs.
+constexpr int kLongRandom = 600;
+
+// In the child: kills the process itself when the progress text announces
+// combination number `kKillAtCombination` of the analysis, that is between
+// two scenarios, the previous one finished and the next not begun.
+constexpr int kKillAtCombination = 40;
+void killAtCombination(void*, const char* line) {
+  static int combinations = 0;
+  if (std::strstr(line, "combination no.") && ++combinations == kKillAtCombination) raise(SIGKILL);
+}
+
 // Starts a long analysis into folder in a child process; returns its pid
-// once the child has finished some scenarios.
-pid_t startLongAnalysis(const std::string& folder) {
+// once the child has finished some scenarios (or has killed itself).
+pid_t startLongAnalysis(const std::string& folder, bool killItself = false) {
   const pid_t child = fork();
   if (child == 0) {
     FakeToolkit_reset();
     velmo::setToolkitPathOverride(FAKE_TOOLKIT_PATH);
     FakeToolkit_setVariant(FAKE_TOOLKIT_TEN_PIPES);
-    std::FILE* quiet = std::fopen("/dev/null", "w");
-    velmo::setProgressRedirect(quiet);
-    const int result = runAnalysis(folder, 2, 2000);
+    std::FILE* progress = killItself ? velmo::openLineObserverStream(killAtCombination, nullptr)
+                                     : std::fopen("/dev/null", "w");
+    velmo::setProgressRedirect(progress);
+    const int result = runAnalysis(folder, 2, kLongRandom);
     _exit(result == 0 ? 0 : 1);
   }
   const std::string failedSims = pathIn(folder, "FailedSims.txt");
@@ -212,21 +226,53 @@ pid_t startLongAnalysis(const std::string& folder) {
   return child;
 }
 
-TEST(KilledRun, KeepsEveryFinishedScenarioAndClaimsNothing) {
+struct KillCase {
+  const char* name;
+  bool betweenScenarios;  // killed at a known point, or from outside at any moment
+};
+
+class KilledRun : public testing::TestWithParam<KillCase> {};
+
+// Every scenario finished before the kill is on disk, whole; no
+// "Complete.txt" claims the run returned; and the summary reads the folder
+// as it is. Killed from outside, the kill may land while a scenario's lines
+// are being written: then some per-run files hold that scenario already,
+// never "StressMags.txt", which the summary counts the runs by.
+TEST_P(KilledRun, KeepsEveryFinishedScenarioAndClaimsNothing) {
+  const KillCase& c = GetParam();
   const std::string folder = makeTempFolder();
   ASSERT_FALSE(folder.empty());
-  const pid_t child = startLongAnalysis(folder);
+  const pid_t child = startLongAnalysis(folder, c.betweenScenarios);
   ASSERT_GT(child, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(kill(child, SIGKILL), 0);
+  if (!c.betweenScenarios) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+  }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the analysis ended before it was killed";
-  expectConsistentFiles(folder, "after SIGKILL");
-  EXPECT_GE(lineCount(pathIn(folder, "FailedSims.txt")), 20);
   EXPECT_FALSE(fileExists(pathIn(folder, "Complete.txt")));
+
+  const int runs = lineCount(pathIn(folder, "StressMags.txt"));
+  if (c.betweenScenarios) {
+    EXPECT_EQ(runs, kKillAtCombination - 1);
+    expectConsistentFiles(folder, "killed between scenarios");
+  } else {
+    EXPECT_GE(runs, 20);
+    for (const char* name : kPerRunFiles) {
+      EXPECT_GE(lineCount(pathIn(folder, name)), runs) << name;
+      EXPECT_LE(lineCount(pathIn(folder, name)), runs + 1) << name;
+    }
+  }
+  MessageCapture capture;
+  EXPECT_EQ(runSummary(folder), 0);
+  EXPECT_TRUE(capture.messages().empty()) << capture.messages()[0].text;
   std::filesystem::remove_all(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, KilledRun,
+                         testing::Values(KillCase{"BetweenScenarios", true}, KillCase{"FromOutside", false}),
+                         [](const testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 TEST(TwoProcesses, SecondAnalysisIntoTheFolderIsRefusedAndTheFirstIsIntact) {
   const std::string folder = makeTempFolder();
@@ -251,9 +297,9 @@ TEST(TwoProcesses, SecondAnalysisIntoTheFolderIsRefusedAndTheFirstIsIntact) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // The first analysis ran to its end undisturbed: ten pipes, every
-  // magnitude, 2000 random draws at each of magnitudes 2 to 9.
+  // magnitude, kLongRandom random draws at each of magnitudes 2 to 9.
   expectConsistentFiles(folder, "first analysis");
-  EXPECT_GT(lineCount(pathIn(folder, "FailedSims.txt")), 8 * 2000);
+  EXPECT_GT(lineCount(pathIn(folder, "FailedSims.txt")), 8 * kLongRandom);
   EXPECT_EQ(readFile(pathIn(folder, "Complete.txt")), "1");
   // Released with the process: the folder is free again.
   FakeToolkitScope fake;
