@@ -12,13 +12,9 @@
 namespace velmo {
 namespace {
 
-// The result of writing a run-parameter file again for this analysis; a
-// failure shows its message.
-bool parameterFileWritten(int result, const char* resultsFolder, const char* fileName) {
-  if (result == 0) return true;
-  showCreateFailed(resultsFolder, fileName);
-  return false;
-}
+// The result of writing a run-parameter file again for this analysis (a
+// failure has shown its message).
+bool parameterFileWritten(int result, const char*, const char*) { return result == 0; }
 
 // The magnitude loop; false on an error stop.
 bool runMagnitudes(AnalysisSession& session, CombinationSelector& selector,

@@ -28,7 +28,7 @@ bool runScenarioStep(const ScenarioStepContext& context, const int* stressFlags,
   metrics = computeFailureMetrics(m);
 
   writeRunResults(files, trace.failed, counts, metrics, trace.endTime);
-  return true;
+  return flushResultFileSet(files);
 }
 
 }  // namespace velmo
