@@ -26,9 +26,11 @@
 namespace velmo_test {
 namespace {
 
+// A file that a fault kept from being created holds no lines.
 int lineCount(const std::string& path) {
   int lines = 0;
-  for (char c : readFile(path)) lines += c == '\n' ? 1 : 0;
+  bool exists = false;
+  for (char c : readFile(path, &exists)) lines += c == '\n' ? 1 : 0;
   return lines;
 }
 
