@@ -56,17 +56,39 @@ void initState(const Network& network, QualityState& state) {
     tq.reservoir = tank.isReservoir || tank.areaFt2 == 0.0;
     tq.model = tank.mixModel;
     tq.mixZoneMaxFt3 = tank.mixFraction * tank.maxVolumeFt3;
-    const double c = tank.node >= 0 ? state.nodeQual[static_cast<std::size_t>(tank.node)] : 0.0;
-    initTankSegments(state, tq, tank.initialVolumeFt3, c);
+    // A tank's water starts at the node's initial quality, a source trace
+    // included (EPANET fills tanks so); the quality it reports starts at
+    // the node's.
+    const double initial = tank.node >= 0 ? network.nodes[static_cast<std::size_t>(tank.node)].initialQuality / state.concToUser : 0.0;
+    initTankSegments(state, tq, tank.initialVolumeFt3, initial);
+    tq.conc = tank.node >= 0 ? state.nodeQual[static_cast<std::size_t>(tank.node)] : 0.0;
   }
   if (state.type == QualityType::Trace && state.traceNode >= 0 && static_cast<std::size_t>(state.traceNode) < nodeCount)
     state.nodeQual[static_cast<std::size_t>(state.traceNode)] = 100.0;
+  fillLinks(network, state);
   setupReactions(network, state);
 
   state.qualityTime = 0;
   state.hydraulicTime = 0;
   state.nextPeriod = 0;
   state.initialized = true;
+}
+
+// Once the hydraulic solver is closed, the demands, heads, flows and link
+// states callers read follow the period being routed, at the single
+// precision of EPANET's hydraulics file, as EPANET reads them back from it.
+void showPeriod(const HydraulicSnapshot& period, HydraulicState& shown) {
+  const auto rounded = [](double v) { return static_cast<double>(static_cast<float>(v)); };
+  shown.demand.resize(period.nodeDemand.size());
+  for (std::size_t n = 0; n < period.nodeDemand.size(); ++n) shown.demand[n] = rounded(period.nodeDemand[n]);
+  shown.head.resize(period.nodeHead.size());
+  for (std::size_t n = 0; n < period.nodeHead.size(); ++n) shown.head[n] = rounded(period.nodeHead[n]);
+  shown.flow.resize(period.linkFlow.size());
+  for (std::size_t k = 0; k < period.linkFlow.size(); ++k) {
+    const bool open = k >= period.linkOpen.size() || period.linkOpen[k] != 0;
+    shown.flow[k] = open ? rounded(period.linkFlow[k]) : 0.0;
+  }
+  if (!period.linkStatus.empty()) shown.status = period.linkStatus;
 }
 
 // Reads the next kept hydraulic period once the quality solution has
@@ -76,18 +98,22 @@ int advancePeriod(Project& project, QualityState& state) {
   const std::vector<HydraulicSnapshot>& periods = project.hydraulics.periods;
   if (state.nextPeriod >= periods.size()) return kErrHydraulicsRead;
   const HydraulicSnapshot& period = periods[state.nextPeriod];
-  if (state.type != QualityType::None) loadPeriod(project.network, period, state, state.nextPeriod == 0);
+  if (!project.hydraulics.open) showPeriod(period, project.hydraulics);
+  if (state.type != QualityType::None && state.qualityTime < state.duration) loadPeriod(project.network, period, state);
   state.hydraulicTime = period.time + period.step;
   ++state.nextPeriod;
   return 0;
 }
 
+// Routes a whole hydraulic period. Sources follow their pattern at the
+// period's start throughout, as EPANET advances its quality clock only once
+// the period is done.
 void route(const Network& network, QualityState& state, long span) {
   if (state.type == QualityType::None) return;
   long elapsed = 0;
   while (elapsed < span) {
     const long dt = std::min(state.qualityStep, span - elapsed);
-    transportStep(network, state, dt, state.qualityTime + elapsed);
+    transportStep(network, state, dt, state.qualityTime);
     elapsed += dt;
   }
 }
@@ -110,6 +136,7 @@ int openQuality(Project& project) {
   }
   project.quality->open = true;
   project.quality->initialized = false;
+  project.quality->sortedNodes.clear();
   return 0;
 }
 

@@ -38,7 +38,7 @@ struct TankQuality {
   MixModel model = MixModel::Mixed;
   double conc = 0.0;           // quality of the water leaving the tank
   double mixZoneMaxFt3 = 0.0;  // 2COMP: volume of the inlet/outlet zone when full
-  double bulkRate = 0.0;       // bulk coefficient in internal units (per second)
+  double bulkRate = 0.0;       // bulk coefficient per second (file concentration units)
   // Segments: MIXED one; 2COMP the stagnant zone first and the mixing zone
   // last; FIFO oldest water first; LIFO newest water first (top of stack).
   SegmentChain chain;
@@ -62,6 +62,8 @@ struct QualityState {
   double tolerance = 0.0;     // segments closer than this in quality merge
   double limitConc = 0.0;     // limiting potential, internal units
   double bulkOrder = 1.0, wallOrder = 1.0, tankOrder = 1.0;
+  // Bulk rates, in file units, times these give internal units.
+  double pipeBulkUnits = 1.0, tankBulkUnits = 1.0;
   double schmidt = 0.0;       // viscosity / diffusivity; 0 ignores mass transfer
   double diffusivity = 0.0;   // ft2/s
   double viscosity = 0.0;     // ft2/s
@@ -74,11 +76,11 @@ struct QualityState {
 
   // Per link
   std::vector<double> linkVolumeFt3;
-  std::vector<double> bulkRate;   // per second (internal concentration units)
+  std::vector<double> bulkRate;   // per second (file concentration units)
   std::vector<double> wallCoeff;  // per second, user length or area units
   std::vector<double> wallRate;   // this period: first order 1/s, zero order mass-transfer ft/s
   std::vector<double> flowCfs;    // this period (0 when closed)
-  std::vector<signed char> direction;  // +1 from->to, -1 to->from
+  std::vector<signed char> direction;  // +1 from->to, -1 to->from, 0 stagnant
   std::vector<SegmentChain> linkSegments;
 
   // Per node
@@ -92,7 +94,6 @@ struct QualityState {
 
   // Scratch for the node ordering, kept to avoid allocation per period.
   std::vector<int> inDegree, stack;
-  std::vector<char> placed;
 };
 
 }  // namespace engine
