@@ -29,7 +29,7 @@ long qualityTimeStep(const Times& times) {
   return std::max(1L, step);
 }
 
-void initState(const Network& network, QualityState& state) {
+void initState(const Network& network, const HydraulicState& hydraulics, QualityState& state) {
   const Options& options = network.options;
   state.type = options.qualityType;
   state.traceNode = options.traceNode;
@@ -56,6 +56,8 @@ void initState(const Network& network, QualityState& state) {
     tq.reservoir = tank.isReservoir || tank.areaFt2 == 0.0;
     tq.model = tank.mixModel;
     tq.mixZoneMaxFt3 = tank.mixFraction * tank.maxVolumeFt3;
+    tq.fullAtHydraulicEnd = !tq.reservoir && t < hydraulics.tankVolume.size() &&
+                            hydraulics.tankVolume[t] >= tank.maxVolumeFt3;
     // A tank's water starts at the node's initial quality, a source trace
     // included (EPANET fills tanks so); the quality it reports starts at
     // the node's.
@@ -145,7 +147,7 @@ int initQuality(Project& project, int /*saveFlag: no binary output file is writt
   if (!state || !state->open) return kErrQualityNotOpen;
   if (!project.hydraulics.saved) return kErrNoHydraulics;
   try {
-    initState(project.network, *state);
+    initState(project.network, project.hydraulics, *state);
   } catch (const std::bad_alloc&) {
     state->initialized = false;
     return kErrOutOfMemory;
@@ -168,7 +170,9 @@ int nextQuality(Project& project, long* stepSec) {
   if (stepSec) *stepSec = 0;
   QualityState* state = readyState(project);
   if (!state) return kErrQualityNotOpen;
-  const long span = state->hydraulicTime - state->qualityTime;
+  // A hydraulic period that runs past the duration is not routed: the
+  // quality run ends at its start, as EPANET's does.
+  const long span = state->hydraulicTime <= state->duration ? state->hydraulicTime - state->qualityTime : 0;
   try {
     if (span > 0) route(project.network, *state, span);
   } catch (const std::bad_alloc&) {

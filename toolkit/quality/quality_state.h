@@ -39,6 +39,9 @@ struct TankQuality {
   double conc = 0.0;           // quality of the water leaving the tank
   double mixZoneMaxFt3 = 0.0;  // 2COMP: volume of the inlet/outlet zone when full
   double bulkRate = 0.0;       // bulk coefficient per second (file concentration units)
+  // The hydraulic run left the tank full (its last volume at the maximum):
+  // a filling FIFO tank then lets out as much as comes in at every step.
+  bool fullAtHydraulicEnd = false;
   // Segments: MIXED one; 2COMP the stagnant zone first and the mixing zone
   // last; FIFO oldest water first; LIFO newest water first (top of stack).
   SegmentChain chain;

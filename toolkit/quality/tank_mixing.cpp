@@ -62,7 +62,11 @@ void mixFifo(QualityState& state, TankQuality& tank, double vin, double win, dou
     if (std::fabs(last.conc - cin) < state.tolerance) last.volumeFt3 += vin;
     else pushLast(state.pool, chain, vin, cin);
   }
-  double vout = vin - vnet;
+  // A filling tank that the hydraulic run left full lets out, from its
+  // oldest water, as much as comes in, whatever its outflow: EPANET 2.3.5's
+  // FIFO tanks do so through the whole quality run (measured against
+  // epanet-js; the other models do not).
+  double vout = (tank.fullAtHydraulicEnd && vnet > 0.0) ? vin : vin - vnet;
   double vsum = 0.0, wsum = 0.0;
   while (vout > 0.0 && chain.first >= 0) {
     Segment& s = seg(state.pool, chain.first);
