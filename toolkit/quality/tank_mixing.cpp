@@ -21,7 +21,9 @@ void mixComplete(QualityState& state, TankQuality& tank, double vin, double win,
 
 // Inflow mixes into the inlet/outlet zone; once it is full the overflow
 // passes to the stagnant zone, which returns water to the mixing zone when
-// the tank drains.
+// the tank drains, the mixing zone giving up what the stagnant zone cannot
+// (EPANET 2.3's correction of its 2-compartment model); a step whose
+// inflow and outflow balance exactly changes nothing.
 void mixTwoCompartment(QualityState& state, TankQuality& tank, double vin, double win, double vnet) {
   if (tank.chain.first < 0 || tank.chain.first == tank.chain.last) return;
   Segment& stagnant = seg(state.pool, tank.chain.first);
@@ -34,19 +36,20 @@ void mixTwoCompartment(QualityState& state, TankQuality& tank, double vin, doubl
     if (transferred > 0.0)
       stagnant.conc = (stagnant.conc * stagnant.volumeFt3 + mixing.conc * transferred) /
                       (stagnant.volumeFt3 + transferred);
-  } else {
+  } else if (vnet < 0.0) {
     if (stagnant.volumeFt3 > 0.0) transferred = std::min(stagnant.volumeFt3, -vnet);
     if (vin + transferred > 0.0)
       mixing.conc = (mixing.conc * mixing.volumeFt3 + win + stagnant.conc * transferred) /
                     (mixing.volumeFt3 + vin + transferred);
   }
-  if (transferred > 0.0) {
-    mixing.volumeFt3 = mixMax;
-    if (vnet > 0.0) stagnant.volumeFt3 += transferred;
-    else stagnant.volumeFt3 = std::max(0.0, stagnant.volumeFt3 - transferred);
-  } else {
-    mixing.volumeFt3 = std::max(0.0, std::min(mixMax, mixing.volumeFt3 + vnet));
-    stagnant.volumeFt3 = 0.0;
+  // The stagnant zone takes what overflows the mixing zone and gives back
+  // what the tank loses while it has water; the mixing zone keeps the rest.
+  if (vnet > 0.0) {
+    mixing.volumeFt3 = transferred > 0.0 ? mixMax : std::min(mixMax, mixing.volumeFt3 + vnet);
+    stagnant.volumeFt3 += transferred;
+  } else if (vnet < 0.0) {
+    mixing.volumeFt3 = std::max(0.0, mixing.volumeFt3 + (vnet + transferred));
+    stagnant.volumeFt3 = std::max(0.0, stagnant.volumeFt3 - transferred);
   }
   tank.conc = mixing.conc;
 }
