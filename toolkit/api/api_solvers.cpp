@@ -162,7 +162,10 @@ TOOLKIT_API ENstepQ(long* timeLeft) {
 TOOLKIT_API ENcloseQ(void) {
   Project& p = api();
   if (!p.open) return kErrNoNetwork;
-  if (p.qualityOpen) closeQuality(p);
+  if (p.qualityOpen) {
+    closeQuality(p);
+    writeAnalysisEnded(p);
+  }
   p.qualityOpen = false;
   return 0;
 }
@@ -182,6 +185,7 @@ TOOLKIT_API ENsolveQ(void) {
       if (c > 100 || step <= 0) break;
     }
     closeQuality(p);
+    writeAnalysisEnded(p);
     p.qualityOpen = false;
     return c;
   });

@@ -46,6 +46,7 @@ int openReport(Project& project, const std::string& path) {
   project.report = std::fopen(path.c_str(), "w");
   if (!project.report) return kErrReportOpen;
   writeBanner(project.report);
+  project.reportBlankOwed = false;
   return 0;
 }
 
@@ -56,6 +57,8 @@ void closeReport(Project& project) {
 
 void writeReportLine(Project& project, const std::string& text) {
   if (!project.report) return;
+  if (project.reportBlankOwed) std::fputc('\n', project.report);
+  project.reportBlankOwed = false;
   if (text.empty()) std::fputc('\n', project.report);  // blank lines carry no indent
   else std::fprintf(project.report, "  %s\n", text.c_str());
   std::fflush(project.report);
@@ -63,11 +66,24 @@ void writeReportLine(Project& project, const std::string& text) {
 
 void writeReportEnd(Project& project, const std::string& text) {
   if (!project.report) return;
+  if (project.reportBlankOwed) std::fputc('\n', project.report);
+  project.reportBlankOwed = false;
   std::fprintf(project.report, "  %s", text.c_str());
   std::fflush(project.report);
 }
 
-void writeAnalysisBegun(Project& project) { writeReportLine(project, "Analysis begun " + reportDate()); }
+namespace {
+
+void writeDatedLine(Project& project, const char* what) {
+  if (!project.report) return;
+  writeReportLine(project, std::string(what) + " " + reportDate());
+  project.reportBlankOwed = true;
+}
+
+}  // namespace
+
+void writeAnalysisBegun(Project& project) { writeDatedLine(project, "Analysis begun"); }
+void writeAnalysisEnded(Project& project) { writeDatedLine(project, "Analysis ended"); }
 
 void writeReportError(Project& project, int code) {
   ++project.reportErrors;

@@ -21,8 +21,12 @@ void writeReportLine(Project& project, const std::string& text);
 // network it could not read.
 void writeReportEnd(Project& project, const std::string& text);
 
-// Writes "Analysis begun <date>", as opening the hydraulic solver does.
+// Writes "Analysis begun <date>" (opening the hydraulic solver) or
+// "Analysis ended <date>" (closing the quality solver). EPANET's date
+// carries a line end of its own, as C's ctime() gives it, so the next line
+// follows a blank line.
 void writeAnalysisBegun(Project& project);
+void writeAnalysisEnded(Project& project);
 
 // Writes "Error NNN: <text>" when the [REPORT] MESSAGES setting is on.
 // Solver entry points may call it for the error they return; the API layer
