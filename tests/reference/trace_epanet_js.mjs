@@ -68,7 +68,7 @@ class TraceWriter {
 
 function valuesLine(label, count, get) {
   const v = new Array(count);
-  const what = label === "flow" || label === "linkquality" ? "getlinkvalue" : "getnodevalue";
+  const what = label === "flow" || label === "linkquality" || label === "qflow" ? "getlinkvalue" : "getnodevalue";
   call(what, () => { for (let i = 0; i < count; i++) v[i] = String(get(i + 1)); });
   return count ? `${label} ${v.join(" ")}` : label;
 }
@@ -151,10 +151,17 @@ function runCase(ws, c, out) {
         const t = call("runQ", () => project.runQ());
         const quality = valuesLine("quality", n, (i) => project.getNodeValue(i, EN.QUALITY));
         const linkQuality = valuesLine("linkquality", m, (j) => project.getLinkValue(j, EN.LINKQUAL));
+        // The hydraulics a caller reads during the quality run.
+        const qHead = valuesLine("qhead", n, (i) => project.getNodeValue(i, EN.HEAD));
+        const qDemand = valuesLine("qdemand", n, (i) => project.getNodeValue(i, EN.DEMAND));
+        const qFlow = valuesLine("qflow", m, (j) => project.getLinkValue(j, EN.FLOW));
         const tstep = call("nextQ", () => project.nextQ());
         out.line(`Q ${t} ${tstep}`);
         out.line(quality);
         out.line(linkQuality);
+        out.line(qHead);
+        out.line(qDemand);
+        out.line(qFlow);
         if (tstep <= 0) break;
       }
       call("closeQ", () => project.closeQ());

@@ -164,17 +164,25 @@ class CaseRun {
       }
     }
     if (failed("initQ", en_.ENinitQ(0), f)) return f;
-    std::vector<float> quality, linkQuality(static_cast<size_t>(m));
+    std::vector<float> quality, linkQuality(static_cast<size_t>(m)), qHead, qDemand, qFlow(static_cast<size_t>(m));
     for (;;) {
       long t = 0, tstep = 0;
       if (failed("runQ", en_.ENrunQ(&t), f)) return f;
       if ((f = readNodes(kQuality, allNodes, quality)).call) return f;
       for (int j = 1; j <= m; ++j)
         if (failed("getlinkvalue", en_.ENgetlinkvalue(j, kLinkQuality, &linkQuality[j - 1]), f)) return f;
+      // The hydraulics a caller reads during the quality run.
+      if ((f = readNodes(kHead, allNodes, qHead)).call) return f;
+      if ((f = readNodes(kDemand, allNodes, qDemand)).call) return f;
+      for (int j = 1; j <= m; ++j)
+        if (failed("getlinkvalue", en_.ENgetlinkvalue(j, kFlow, &qFlow[j - 1]), f)) return f;
       if (failed("nextQ", en_.ENnextQ(&tstep), f)) return f;
       std::fprintf(out_, "Q %ld %ld\n", t, tstep);
       writeValues("quality", quality);
       writeValues("linkquality", linkQuality);
+      writeValues("qhead", qHead);
+      writeValues("qdemand", qDemand);
+      writeValues("qflow", qFlow);
       if (tstep <= 0) break;
     }
     failed("closeQ", en_.ENcloseQ(), f);
