@@ -54,6 +54,26 @@ void mixTwoCompartment(QualityState& state, TankQuality& tank, double vin, doubl
   tank.conc = mixing.conc;
 }
 
+// Draws `volume` from the first end of a chain; the last parcel is never
+// used up (it gives whatever is asked and keeps its volume), as EPANET's
+// plug-flow tanks keep their outlet quality. Adds what was drawn to
+// *vsum and *wsum (volume and mass).
+void drawFromFirst(SegmentPool& pool, SegmentChain& chain, double volume, double* vsum, double* wsum) {
+  while (volume > 0.0 && chain.first >= 0) {
+    Segment& s = seg(pool, chain.first);
+    double taken = std::min(s.volumeFt3, volume);
+    if (chain.first == chain.last) taken = volume;
+    *vsum += taken;
+    *wsum += s.conc * taken;
+    volume -= taken;
+    if (volume >= 0.0 && taken >= s.volumeFt3) {
+      if (chain.first != chain.last) popFirst(pool, chain);
+    } else {
+      s.volumeFt3 -= taken;
+    }
+  }
+}
+
 // Plug flow, oldest water leaves first: inflow joins the last segment,
 // outflow is drawn from the first.
 void mixFifo(QualityState& state, TankQuality& tank, double vin, double win, double vnet) {
@@ -65,26 +85,13 @@ void mixFifo(QualityState& state, TankQuality& tank, double vin, double win, dou
     if (std::fabs(last.conc - cin) < state.tolerance) last.volumeFt3 += vin;
     else pushLast(state.pool, chain, vin, cin);
   }
-  // A filling tank that the hydraulic run left full lets out, from its
-  // oldest water, as much as comes in, whatever its outflow: EPANET 2.3.5's
-  // FIFO tanks do so through the whole quality run (measured against
-  // epanet-js; the other models do not).
-  double vout = (tank.fullAtHydraulicEnd && vnet > 0.0) ? vin : vin - vnet;
+  // A filling tank that the hydraulic run left full spills its net inflow
+  // from its oldest water besides its outflow, so lets out as much as comes
+  // in (EPANET 2.3.5 through the whole quality run, measured against
+  // epanet-js).
+  const double vout = (tank.fullAtHydraulicEnd && vnet > 0.0) ? vin : vin - vnet;
   double vsum = 0.0, wsum = 0.0;
-  while (vout > 0.0 && chain.first >= 0) {
-    Segment& s = seg(state.pool, chain.first);
-    double taken = std::min(s.volumeFt3, vout);
-    if (chain.first == chain.last) taken = vout;  // the tank never runs dry of its last parcel
-    vsum += taken;
-    wsum += s.conc * taken;
-    vout -= taken;
-    if (vout >= 0.0 && taken >= s.volumeFt3) {
-      // A used-up last parcel stays: the tank keeps its outlet quality.
-      if (chain.first != chain.last) popFirst(state.pool, chain);
-    } else {
-      s.volumeFt3 -= taken;
-    }
-  }
+  drawFromFirst(state.pool, chain, vout, &vsum, &wsum);
   if (vsum > 0.0) tank.conc = wsum / vsum;
   else tank.conc = seg(state.pool, chain.first).conc;
 }
@@ -101,6 +108,15 @@ void mixLifo(QualityState& state, TankQuality& tank, double vin, double win, dou
     if (std::fabs(top.conc - cin) < state.tolerance) top.volumeFt3 += vnet;
     else pushFirst(state.pool, chain, vnet, cin);
     tank.conc = seg(state.pool, chain.first).conc;
+    if (tank.fullAtHydraulicEnd) {
+      // Filling a tank the hydraulic run left full spills the net inflow
+      // from the bottom of the stack, its oldest water (EPANET 2.3.5,
+      // measured against epanet-js).
+      double vsum = 0.0, wsum = 0.0;
+      reverseChain(state.pool, chain);
+      drawFromFirst(state.pool, chain, vnet, &vsum, &wsum);
+      reverseChain(state.pool, chain);
+    }
   } else if (vnet < 0.0) {
     double remaining = -vnet;
     double vsum = 0.0, wsum = 0.0;
