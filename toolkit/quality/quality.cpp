@@ -56,6 +56,7 @@ void initState(const Network& network, const HydraulicState& hydraulics, Quality
     tq.reservoir = tank.isReservoir || tank.areaFt2 == 0.0;
     tq.model = tank.mixModel;
     tq.mixZoneMaxFt3 = tank.mixFraction * tank.maxVolumeFt3;
+    tq.maxVolumeFt3 = tank.maxVolumeFt3;
     tq.fullAtHydraulicEnd = !tq.reservoir && t < hydraulics.tankVolume.size() &&
                             hydraulics.tankVolume[t] >= tank.maxVolumeFt3;
     // A tank's water starts at the node's initial quality, a source trace

@@ -38,6 +38,7 @@ struct TankQuality {
   MixModel model = MixModel::Mixed;
   double conc = 0.0;           // quality of the water leaving the tank
   double mixZoneMaxFt3 = 0.0;  // 2COMP: volume of the inlet/outlet zone when full
+  double maxVolumeFt3 = 0.0;   // the tank's volume when full
   double bulkRate = 0.0;       // bulk coefficient per second (file concentration units)
   // The hydraulic run left the tank full (its last volume at the maximum):
   // a filling FIFO tank then lets out as much as comes in at every step.

@@ -15,7 +15,9 @@ void mixComplete(QualityState& state, TankQuality& tank, double vin, double win,
   Segment& s = seg(state.pool, tank.chain.first);
   const double filled = s.volumeFt3 + vin;
   if (filled > 0.0) s.conc = (s.conc * s.volumeFt3 + win) / filled;
-  s.volumeFt3 = std::max(0.0, s.volumeFt3 + vnet);
+  // A full tank spills what more comes in: its water never exceeds its
+  // maximum volume (EPANET 2.3.5, measured against epanet-js).
+  s.volumeFt3 = std::max(0.0, std::min(tank.maxVolumeFt3, s.volumeFt3 + vnet));
   tank.conc = s.conc;
 }
 
@@ -46,7 +48,10 @@ void mixTwoCompartment(QualityState& state, TankQuality& tank, double vin, doubl
   // what the tank loses while it has water; the mixing zone keeps the rest.
   if (vnet > 0.0) {
     mixing.volumeFt3 = transferred > 0.0 ? mixMax : std::min(mixMax, mixing.volumeFt3 + vnet);
-    stagnant.volumeFt3 += transferred;
+    // What overflows a full tank is spilled: the stagnant zone holds no more
+    // than the tank beyond its mixing zone (EPANET 2.3.5, measured against
+    // epanet-js).
+    stagnant.volumeFt3 = std::min(tank.maxVolumeFt3 - mixMax, stagnant.volumeFt3 + transferred);
   } else if (vnet < 0.0) {
     mixing.volumeFt3 = std::max(0.0, mixing.volumeFt3 + (vnet + transferred));
     stagnant.volumeFt3 = std::max(0.0, stagnant.volumeFt3 - transferred);
