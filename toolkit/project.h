@@ -24,7 +24,7 @@ struct Project {
   std::string inputPath, reportPath, outputPath;
   std::FILE* report = nullptr;  // report file, created by ENopen
   long reportErrors = 0;        // calls of writeReportError, so that one failure is reported once
-  bool reportBlankOwed = false; // a dated line was written: the next line follows a blank one
+  bool reportLineOpen = false;  // the last report line awaits its line end (written with the next line)
 };
 
 // The default project used by the exported global functions.

@@ -259,6 +259,7 @@ void addToFlowBalance(Context& c, long dt) {
     writeStatusLine(c, line);
   }
   writeStatusLine(c, std::string(32, '='));
+  endReportLine(c.project);
 }
 
 }  // namespace hydraulics

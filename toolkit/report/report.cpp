@@ -46,7 +46,7 @@ int openReport(Project& project, const std::string& path) {
   project.report = std::fopen(path.c_str(), "w");
   if (!project.report) return kErrReportOpen;
   writeBanner(project.report);
-  project.reportBlankOwed = false;
+  project.reportLineOpen = false;
   return 0;
 }
 
@@ -57,27 +57,25 @@ void closeReport(Project& project) {
 
 void writeReportLine(Project& project, const std::string& text) {
   if (!project.report) return;
-  if (project.reportBlankOwed) std::fputc('\n', project.report);
-  project.reportBlankOwed = false;
-  if (text.empty()) std::fputc('\n', project.report);  // blank lines carry no indent
-  else std::fprintf(project.report, "  %s\n", text.c_str());
+  if (project.reportLineOpen) std::fputc('\n', project.report);
+  if (!text.empty()) std::fprintf(project.report, "  %s", text.c_str());  // blank lines carry no indent
+  project.reportLineOpen = true;
   std::fflush(project.report);
 }
 
-void writeReportEnd(Project& project, const std::string& text) {
-  if (!project.report) return;
-  if (project.reportBlankOwed) std::fputc('\n', project.report);
-  project.reportBlankOwed = false;
-  std::fprintf(project.report, "  %s", text.c_str());
+void writeReportEnd(Project& project, const std::string& text) { writeReportLine(project, text); }
+
+void endReportLine(Project& project) {
+  if (!project.report || !project.reportLineOpen) return;
+  std::fputc('\n', project.report);
   std::fflush(project.report);
 }
 
 namespace {
 
 void writeDatedLine(Project& project, const char* what) {
-  if (!project.report) return;
   writeReportLine(project, std::string(what) + " " + reportDate());
-  project.reportBlankOwed = true;
+  endReportLine(project);
 }
 
 }  // namespace
