@@ -4,14 +4,18 @@
 #include "toolkit/quality/quality.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
+#include <string>
 
+#include "toolkit/input/text_values.h"
 #include "toolkit/network/units.h"
 #include "toolkit/quality/quality_state.h"
 #include "toolkit/quality/reactions.h"
 #include "toolkit/quality/segments.h"
 #include "toolkit/quality/tank_mixing.h"
 #include "toolkit/quality/transport.h"
+#include "toolkit/report/report.h"
 
 namespace engine {
 
@@ -27,6 +31,66 @@ long qualityTimeStep(const Times& times) {
   if (step <= 0) step = times.hydraulicStep / 10;
   if (times.hydraulicStep > 0) step = std::min(step, times.hydraulicStep);
   return std::max(1L, step);
+}
+
+// Mass held by the water in pipes and tanks, and the number of parcels.
+double storedMass(const QualityState& state, long* parcels = nullptr) {
+  double total = 0.0;
+  long count = 0;
+  const auto add = [&](const SegmentChain& chain) {
+    for (int i = chain.first; i >= 0; i = seg(state.pool, i).next) {
+      total += seg(state.pool, i).conc * seg(state.pool, i).volumeFt3;
+      ++count;
+    }
+  };
+  for (const SegmentChain& chain : state.linkSegments) add(chain);
+  for (const TankQuality& tank : state.tanks) add(tank.chain);
+  if (parcels) *parcels = count;
+  return total;
+}
+
+void evaluateMassBalance(QualityState& state) {
+  MassBalance& m = state.mass;
+  if (state.type == QualityType::None) {
+    m.ratio = 1.0;
+    return;
+  }
+  m.final = storedMass(state);
+  double in = m.initial + m.inflow;
+  double out = m.outflow + m.final;
+  if (m.reacted > 0.0) out += m.reacted;
+  else in -= m.reacted;
+  m.ratio = in == 0.0 ? 1.0 : out / in;
+}
+
+// The mass balance block of the status report at the end of a quality run.
+void writeMassBalance(Project& project, const QualityState& state) {
+  const Options& options = project.network.options;
+  if (!options.statusReport || state.type == QualityType::None) return;
+  const char* units = "";
+  if (state.type == QualityType::Trace) units = " (mg)";
+  else if (state.type == QualityType::Age) units = " (hrs)";
+  else if (matchesKeyword(options.chemicalUnits, "mg")) units = " (mg)";
+  else if (matchesKeyword(options.chemicalUnits, "ug")) units = " (ug)";
+  const MassBalance& m = state.mass;
+  long parcels = 0;
+  storedMass(state, &parcels);
+  char line[96];
+  writeReportLine(project, std::string("Water Quality Mass Balance") + units);
+  writeReportLine(project, std::string(32, '='));
+  const struct { const char* label; double value; } rows[] = {
+      {"Initial Mass:", m.initial}, {"Mass Inflow:", m.inflow}, {"Mass Outflow:", m.outflow},
+      {"Mass Reacted:", m.reacted}, {"Final Mass:", m.final}};
+  for (const auto& row : rows) {
+    std::snprintf(line, sizeof line, "%-19s%12.5e", row.label, row.value);
+    writeReportLine(project, line);
+  }
+  std::snprintf(line, sizeof line, "%-20s%-.5f", "Mass Ratio:", m.ratio);
+  writeReportLine(project, line);
+  std::snprintf(line, sizeof line, "%-20s%ld", "Total Segments:", parcels - m.initialParcels + m.tankParcelsUsed);
+  writeReportLine(project, line);
+  writeReportLine(project, std::string(32, '='));
+  endReportLine(project);
 }
 
 void initState(const Network& network, const HydraulicState& hydraulics, QualityState& state) {
@@ -70,6 +134,8 @@ void initState(const Network& network, const HydraulicState& hydraulics, Quality
     state.nodeQual[static_cast<std::size_t>(state.traceNode)] = 100.0;
   fillLinks(network, state);
   setupReactions(network, state);
+  state.mass = MassBalance{};
+  state.mass.initial = storedMass(state, &state.mass.initialParcels);
 
   state.qualityTime = 0;
   state.hydraulicTime = 0;
@@ -181,6 +247,8 @@ int nextQuality(Project& project, long* stepSec) {
   }
   state->qualityTime += std::max(0L, span);
   if (stepSec) *stepSec = std::max(0L, span);
+  evaluateMassBalance(*state);
+  if (span <= 0) writeMassBalance(project, *state);
   return 0;
 }
 
@@ -210,7 +278,10 @@ int stepQuality(Project& project, long* timeLeft) {
   // UNBALANCED STOP) ends the quality run with it.
   const bool periodsLeft = state->nextPeriod < project.hydraulics.periods.size() ||
                            state->hydraulicTime > state->qualityTime;
-  if (timeLeft) *timeLeft = periodsLeft ? std::max(0L, state->duration - state->qualityTime) : 0;
+  const long left = periodsLeft ? std::max(0L, state->duration - state->qualityTime) : 0;
+  if (timeLeft) *timeLeft = left;
+  evaluateMassBalance(*state);
+  if (left == 0) writeMassBalance(project, *state);
   return 0;
 }
 

@@ -48,6 +48,20 @@ struct TankQuality {
   SegmentChain chain;
 };
 
+// The constituent's mass balance over a quality run, in internal mass
+// units (concentration times cubic feet), as EPANET's status report
+// writes it.
+struct MassBalance {
+  double initial = 0.0;  // stored in pipes and tanks at the start
+  double inflow = 0.0;   // added by sources and supplied by reservoirs
+  double outflow = 0.0;  // drawn by demands, taken in by reservoirs, spilled by full tanks
+  double reacted = 0.0;  // lost to reactions (negative when gained: water age)
+  double final = 0.0;    // stored at the last evaluation
+  double ratio = 0.0;    // (outflow + final [+ reacted]) / (initial + inflow [- reacted])
+  long initialParcels = 0;  // parcels at the start; EPANET counts those added since,
+  long tankParcelsUsed = 0;  // less those used up in pipes (not in tanks)
+};
+
 struct QualityState {
   bool open = false;          // ENopenQ done
   bool initialized = false;   // ENinitQ done
@@ -95,6 +109,7 @@ struct QualityState {
 
   std::vector<TankQuality> tanks;
   SegmentPool pool;
+  MassBalance mass;
 
   // Scratch for the node ordering, kept to avoid allocation per period.
   std::vector<int> inDegree, stack;

@@ -184,7 +184,9 @@ void reactPipes(const Network& network, QualityState& state, long dt) {
         dc = bulkReactionRate(state, s.conc, kb, state.bulkOrder) * state.pipeBulkUnits * seconds;
         if (wall) dc += wallReactionRate(state, network, static_cast<int>(k), s.conc) * seconds;
       }
+      const double before = s.conc;
       s.conc = std::max(0.0, s.conc + dc);
+      state.mass.reacted += (before - s.conc) * s.volumeFt3;
     }
   }
 }
@@ -199,7 +201,9 @@ void reactTanks(QualityState& state, long dt) {
       Segment& s = seg(state.pool, i);
       const double dc =
           age ? seconds / 3600.0 : bulkReactionRate(state, s.conc, tank.bulkRate, state.tankOrder) * state.tankBulkUnits * seconds;
+      const double before = s.conc;
       s.conc = std::max(0.0, s.conc + dc);
+      state.mass.reacted += (before - s.conc) * s.volumeFt3;
     }
   }
 }

@@ -17,6 +17,8 @@ void mixComplete(QualityState& state, TankQuality& tank, double vin, double win,
   if (filled > 0.0) s.conc = (s.conc * s.volumeFt3 + win) / filled;
   // A full tank spills what more comes in: its water never exceeds its
   // maximum volume (EPANET 2.3.5, measured against epanet-js).
+  const double spilled = std::max(0.0, s.volumeFt3 + vnet - tank.maxVolumeFt3);
+  state.mass.outflow += spilled * s.conc;
   s.volumeFt3 = std::max(0.0, std::min(tank.maxVolumeFt3, s.volumeFt3 + vnet));
   tank.conc = s.conc;
 }
@@ -51,6 +53,8 @@ void mixTwoCompartment(QualityState& state, TankQuality& tank, double vin, doubl
     // What overflows a full tank is spilled: the stagnant zone holds no more
     // than the tank beyond its mixing zone (EPANET 2.3.5, measured against
     // epanet-js).
+    const double spilled = std::max(0.0, stagnant.volumeFt3 + transferred - (tank.maxVolumeFt3 - mixMax));
+    state.mass.outflow += spilled * stagnant.conc;
     stagnant.volumeFt3 = std::min(tank.maxVolumeFt3 - mixMax, stagnant.volumeFt3 + transferred);
   } else if (vnet < 0.0) {
     mixing.volumeFt3 = std::max(0.0, mixing.volumeFt3 + (vnet + transferred));
@@ -63,7 +67,8 @@ void mixTwoCompartment(QualityState& state, TankQuality& tank, double vin, doubl
 // used up (it gives whatever is asked and keeps its volume), as EPANET's
 // plug-flow tanks keep their outlet quality. Adds what was drawn to
 // *vsum and *wsum (volume and mass).
-void drawFromFirst(SegmentPool& pool, SegmentChain& chain, double volume, double* vsum, double* wsum) {
+void drawFromFirst(QualityState& state, SegmentChain& chain, double volume, double* vsum, double* wsum) {
+  SegmentPool& pool = state.pool;
   while (volume > 0.0 && chain.first >= 0) {
     Segment& s = seg(pool, chain.first);
     double taken = std::min(s.volumeFt3, volume);
@@ -72,7 +77,10 @@ void drawFromFirst(SegmentPool& pool, SegmentChain& chain, double volume, double
     *wsum += s.conc * taken;
     volume -= taken;
     if (volume >= 0.0 && taken >= s.volumeFt3) {
-      if (chain.first != chain.last) popFirst(pool, chain);
+      if (chain.first != chain.last) {
+        popFirst(pool, chain);
+        ++state.mass.tankParcelsUsed;
+      }
     } else {
       s.volumeFt3 -= taken;
     }
@@ -96,9 +104,10 @@ void mixFifo(QualityState& state, TankQuality& tank, double vin, double win, dou
   // epanet-js).
   const double vout = (tank.fullAtHydraulicEnd && vnet > 0.0) ? vin : vin - vnet;
   double vsum = 0.0, wsum = 0.0;
-  drawFromFirst(state.pool, chain, vout, &vsum, &wsum);
+  drawFromFirst(state, chain, vout, &vsum, &wsum);
   if (vsum > 0.0) tank.conc = wsum / vsum;
   else tank.conc = seg(state.pool, chain.first).conc;
+  if (vout > vin - vnet) state.mass.outflow += (vout - (vin - vnet)) * tank.conc;  // the spill
 }
 
 // Plug flow, newest water leaves first: the chain is a stack with its top
@@ -119,8 +128,9 @@ void mixLifo(QualityState& state, TankQuality& tank, double vin, double win, dou
       // measured against epanet-js).
       double vsum = 0.0, wsum = 0.0;
       reverseChain(state.pool, chain);
-      drawFromFirst(state.pool, chain, vnet, &vsum, &wsum);
+      drawFromFirst(state, chain, vnet, &vsum, &wsum);
       reverseChain(state.pool, chain);
+      state.mass.outflow += wsum;
     }
   } else if (vnet < 0.0) {
     double remaining = -vnet;
@@ -133,7 +143,10 @@ void mixLifo(QualityState& state, TankQuality& tank, double vin, double win, dou
       wsum += s.conc * taken;
       remaining -= taken;
       if (remaining >= 0.0 && taken >= s.volumeFt3) {
-        if (chain.first != chain.last) popFirst(state.pool, chain);
+        if (chain.first != chain.last) {
+          popFirst(state.pool, chain);
+          ++state.mass.tankParcelsUsed;
+        }
       } else {
         s.volumeFt3 -= taken;
       }

@@ -273,11 +273,14 @@ void transportStep(const Network& network, QualityState& state, long dt, long ti
     }
 
     double released = base;
+    double sourceAdded = 0.0;  // concentration a source (or the trace) adds
     if (state.type == QualityType::Trace && n == state.traceNode) {
+      sourceAdded = node.type == NodeType::Reservoir ? 100.0 : std::max(100.0 - state.nodeQual[ni], 0.0);
       state.nodeQual[ni] = 100.0;
       released = 100.0;
     } else if (chemical) {
       const double added = sourceAddition(network, state, n, base, volumeOut, dt, time);
+      sourceAdded = added;
       if (added != 0.0) {
         state.sourceMass[ni] += added * volumeOut;
         // A source at a reservoir sets the quality of the water it supplies;
@@ -286,6 +289,23 @@ void transportStep(const Network& network, QualityState& state, long dt, long ti
         released = (tank && tank->reservoir) ? added : base + added;
         if (!tank || tank->reservoir) state.nodeQual[ni] = released;
       }
+    }
+
+    // Mass leaving with demands and into reservoirs, entering from sources
+    // and reservoirs.
+    MassBalance& mass = state.mass;
+    switch (node.type) {
+      case NodeType::Junction:
+        mass.outflow += std::max(0.0, state.demandCfs[ni]) * seconds * state.nodeQual[ni];
+        mass.inflow += sourceAdded * volumeOut;
+        break;
+      case NodeType::Reservoir:
+        mass.outflow += massIn;
+        mass.inflow += (sourceAdded > 0.0 ? sourceAdded : state.nodeQual[ni]) * volumeOut;
+        break;
+      case NodeType::Tank:
+        mass.inflow += sourceAdded * volumeOut;
+        break;
     }
 
     // Release the node's water into the inlet ends of its outflow links.
