@@ -92,8 +92,8 @@ TEST(FailedRun, OpenHReportsUnconnectedNodes) {
   EXPECT_EQ(ENopenH(), 233);
   ENclose();
   const std::string text = readText(net.report);
-  EXPECT_NE(text.find("  Error 234: network has an unconnected node with ID:  J3\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("  Error 233: network has unconnected nodes\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  Error 234: network has an unconnected node with ID:  J3"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  Error 233: network has unconnected nodes"), std::string::npos) << text;
 }
 
 size_t count(const std::string& text, const std::string& what) {
@@ -109,8 +109,8 @@ TEST(FailedRun, InvalidElementsAreNamedAndTheFailureReportedOnce) {
   EXPECT_EQ(ENsolveH(), 110);
   ENclose();
   const std::string text = readText(net.report);
-  EXPECT_EQ(count(text, "  Error 226: no head curve or power rating for pump PU1\n"), 2u) << text;
-  EXPECT_EQ(count(text, "  Error 110: cannot solve network hydraulic equations\n"), 2u) << text;  // once per call
+  EXPECT_EQ(count(text, "\n  Error 226: no head curve or power rating for pump PU1"), 2u) << text;
+  EXPECT_EQ(count(text, "\n  Error 110: cannot solve network hydraulic equations"), 2u) << text;  // once per call
 }
 
 TEST(FailedRun, MessagesOffLeavesOutTheErrorLine) {
@@ -119,7 +119,7 @@ TEST(FailedRun, MessagesOffLeavesOutTheErrorLine) {
   EXPECT_EQ(ENopenH(), 110);
   ENclose();
   const std::string text = readText(net.report);
-  EXPECT_EQ(count(text, "  Error 226: no head curve or power rating for pump PU1\n"), 1u) << text;
+  EXPECT_EQ(count(text, "\n  Error 226: no head curve or power rating for pump PU1"), 1u) << text;
   EXPECT_EQ(count(text, "Error 110"), 0u) << text;
 }
 
