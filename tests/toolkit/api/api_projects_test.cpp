@@ -226,7 +226,8 @@ std::string reportWithoutDates(const std::string& path) {
   std::ifstream in(path);
   std::string line, text;
   while (std::getline(in, line))
-    if (line.find("Page 1") == std::string::npos && line.find("Analysis begun") == std::string::npos)
+    if (line.find("Page 1") == std::string::npos && line.find("Analysis begun") == std::string::npos &&
+        line.find("Analysis ended") == std::string::npos)
       text += line + "\n";
   return text;
 }
