@@ -143,13 +143,13 @@ function agree(a, b) {
 
 const ws = new Workspace();
 await ws.loadModule();
-const log = console.log;
+const log = console.log, warn = console.warn;
 let failures = 0;
 for (const script of args) {
   const name = path.basename(script);
-  console.log = () => {};  // epanet-js prints each warning
+  console.log = console.warn = () => {};  // epanet-js prints each warning
   let ref;
-  try { ref = interpret(ws, script); } finally { console.log = log; }
+  try { ref = interpret(ws, script); } finally { console.log = log; console.warn = warn; }
   const folder = path.join(work, path.basename(script, path.extname(script)));
   fs.mkdirSync(folder, { recursive: true });
   const ours = execFileSync(tool, [script, folder], { encoding: "utf8" }).split("\n").filter(Boolean);
