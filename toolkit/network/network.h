@@ -145,8 +145,12 @@ struct Control {
   int node = -1;               // level controls: 0-based node index
   double gradeFt = 0.0;        // level controls: head (elevation + level or pressure head)
   long timeSec = 0;            // timer / time-of-day controls
-  bool enabled = true;
+  bool enabled = true;         // false: switched off (DISABLED in the file, or by a program)
+  bool detached = false;       // a program set it to link 0: it acts on no link
 };
+
+// Whether a simple control takes part in the simulation.
+inline bool controlActs(const Control& c) { return c.enabled && !c.detached; }
 
 // Rule-based controls. A premise compares an object's variable with a value
 // or a status; actions set a link's status or setting.
@@ -182,6 +186,7 @@ struct Rule {
   std::vector<RuleAction> thenActions;
   std::vector<RuleAction> elseActions;
   double priority = 0.0;
+  bool enabled = true;         // false: switched off (DISABLED in the file, or by a program)
 };
 
 struct Options {
@@ -202,6 +207,7 @@ struct Options {
   std::string defaultPatternId = "1";
   double demandMultiplier = 1.0;
   double emitterExponent = 0.5;
+  bool emitterBackflow = true;     // emitters may take water in at negative pressure
   int checkFrequency = 2;
   int maxCheck = 10;
   double dampLimit = 0.0;

@@ -62,6 +62,7 @@ enum ErrorCode {
   kErrNoDemand = 253,
   kErrNoCoords = 254,
   kErrNoRule = 257,
+  kErrNoRuleClause = 258,
   kErrSolverActive = 262,
   kErrNotTank = 263,
   kErrNotValve = 264,
