@@ -14,7 +14,7 @@ namespace velmo::cli::report {
 namespace {
 
 constexpr double kDrawWidth = 900, kDrawHeight = 700;  // largest drawing area
-constexpr double kMargin = 30, kTitleBand = 56, kBarBand = 170;
+constexpr double kMargin = 30, kTitleBand = 56, kBarBand = 200;
 
 struct Frame {
   double minX = 0, minY = 0, scale = 1, left = 0, top = 0, height = 0;
@@ -254,7 +254,7 @@ void drawMap(cairo_t* cr, const NetworkGeometry& g, const MapContent& c, double 
   // Colour bar: litres, or cubic metres for large volumes.
   const double scaleBy = largest >= 1e5 ? 1e-3 : 1.0;
   const std::string unit = largest >= 1e5 ? "m\u00b3" : "L";
-  const double barX = width - kBarBand + 20, barTop = kTitleBand + 30, barH = 240, barW = 18;
+  const double barX = width - kBarBand + 10, barTop = kTitleBand + 30, barH = 240, barW = 18;
   for (int i = 0; i < 100; ++i) {
     double t0 = i / 100.0;
     setColour(cr, mapColour(t0, 1.0));
