@@ -151,8 +151,15 @@ std::string renderReport(const ReportContent& c) {
       << " stress, results folder <code>" << htmlEscape(f.folder) << "</code>";
   if (!c.network.empty()) out << ", network <code>" << htmlEscape(c.network) << "</code>";
   out << ".</p>\n";
+  out << "<nav class=\"note\">Contents: <a href=\"#parameters\">run parameters</a> &middot; "
+         "<a href=\"#estimate\">installation test and estimate</a> &middot; "
+         "<a href=\"#curves\">response curves</a> &middot; <a href=\"#critical\">critical "
+      << htmlEscape(noun) << "s</a> &middot; "
+      << (c.worst.empty() ? "" : "<a href=\"#worst\">worst combinations</a> &middot; ")
+      << "<a href=\"#maps\">network maps</a> &middot; <a href=\"#failed\">failed "
+         "simulations</a></nav>\n";
 
-  out << "<h2>Run parameters</h2><div class=\"wrap\"><table><tbody>\n";
+  out << "<h2 id=\"parameters\">Run parameters</h2><div class=\"wrap\"><table><tbody>\n";
   for (const auto& [key, label] : kParameterNames) {
     std::string value = param(key);
     if (value.empty()) continue;
@@ -160,13 +167,13 @@ std::string renderReport(const ReportContent& c) {
   }
   out << "</tbody></table></div>\n";
 
-  out << "<h2>Installation test and estimate</h2>\n";
+  out << "<h2 id=\"estimate\">Installation test and estimate</h2>\n";
   out << "<p>" << (c.installationTest.empty() ? "Not recorded in this folder."
                                               : htmlEscape(c.installationTest))
       << "</p>\n";
   if (!c.estimate.empty()) out << "<pre>" << htmlEscape(c.estimate) << "</pre>\n";
 
-  out << "<h2>Response curves</h2>\n<p class=\"note\">Volumes in litres, durations in hours "
+  out << "<h2 id=\"curves\">Response curves</h2>\n<p class=\"note\">Volumes in litres, durations in hours "
          "(the files hold seconds); n/a: not computed.</p>\n";
   for (const ResponseCurve& curve : c.curves) {
     out << "<h3>" << htmlEscape(curve.effectLine.empty() ? curve.aspect : curve.effectLine)
@@ -185,7 +192,7 @@ std::string renderReport(const ReportContent& c) {
   }
   for (const ReportImage& plot : c.curvePlots) figure(out, plot);
 
-  out << "<h2>Critical " << htmlEscape(noun) << "s</h2>\n<p class=\"note\">Each " << htmlEscape(noun)
+  out << "<h2 id=\"critical\">Critical " << htmlEscape(noun) << "s</h2>\n<p class=\"note\">Each " << htmlEscape(noun)
       << " failed alone (magnitude 1). Rank 1 is the worst by that measure; runs whose simulation "
          "failed are not ranked. Click a heading to sort. Volumes in litres, durations in "
          "hours. The same rows are in <code>Criticality.csv</code>.</p>\n";
@@ -206,7 +213,7 @@ std::string renderReport(const ReportContent& c) {
   out << "</tbody></table></div>\n";
 
   if (!c.worst.empty()) {
-    out << "<h2>Worst combination per magnitude</h2>\n<p class=\"note\">Among the combinations "
+    out << "<h2 id=\"worst\">Worst combination per magnitude</h2>\n<p class=\"note\">Among the combinations "
            "saved with their elements (every single failure, and the combinations carried "
            "forward); the largest of all sound runs is the response curve's maximum, which may "
            "come from a random draw.</p>\n<div class=\"wrap\"><table><thead><tr><th>Magnitude"
@@ -220,11 +227,11 @@ std::string renderReport(const ReportContent& c) {
     out << "</tbody></table></div>\n";
   }
 
-  out << "<h2>Network maps</h2>\n";
+  out << "<h2 id=\"maps\">Network maps</h2>\n";
   if (c.maps.empty()) out << "<p>" << htmlEscape(c.mapNote) << "</p>\n";
   for (const ReportImage& map : c.maps) figure(out, map);
 
-  out << "<h2>Failed simulations</h2>\n";
+  out << "<h2 id=\"failed\">Failed simulations</h2>\n";
   int failedCount = 0;
   std::ostringstream rows;
   for (const RunMetrics& r : f.runs) {

@@ -142,33 +142,39 @@ void drawMap(cairo_t* cr, const NetworkGeometry& g, const MapContent& c, double 
   std::vector<Worst> worst;
   auto valueOf = [&](const std::string& id) { return c.values.at(id); };
   if (!c.colourNodes) {
-    std::stable_sort(coloured.begin(), coloured.end(), [&](size_t a, size_t b) {
-      ElementValue va = valueOf(g.links[a].id), vb = valueOf(g.links[b].id);
-      return (va.failed ? -1.0 : va.value) < (vb.failed ? -1.0 : vb.value);
-    });
+    // Links of one colour level are stroked as one path, least first, so
+    // that the worst lie on top; failed runs last, black and dashed.
+    std::vector<std::vector<size_t>> levels(kColourLevels + 1);
+    std::vector<size_t> failedLinks;
     for (size_t i : coloured) {
       const MapLink& l = g.links[i];
       ElementValue v = valueOf(l.id);
-      linkPath(cr, g, l, f);
       if (v.failed) {
-        // A failed simulation has no value on the scale: black, dashed.
-        const double dash[] = {5.0, 4.0};
-        cairo_set_dash(cr, dash, 2, 0);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_set_line_width(cr, 2.0);
-        cairo_stroke(cr);
-        cairo_set_dash(cr, nullptr, 0, 0);
+        failedLinks.push_back(i);
         continue;
       }
-      double share = largest > 0 ? v.value / largest : 0;
-      setColour(cr, mapColour(v.value, largest));
-      cairo_set_line_width(cr, 1.8 + 3.2 * share);
-      cairo_stroke(cr);
+      levels[colourLevel(v.value, largest)].push_back(i);
       if (v.value > 0) {
         double x, y;
         linkMiddle(g, l, f, x, y);
         worst.push_back({v.value, x, y, l.id});
       }
+    }
+    for (int level = 0; level <= kColourLevels; ++level) {
+      if (levels[level].empty()) continue;
+      for (size_t i : levels[level]) linkPath(cr, g, g.links[i], f);
+      setColour(cr, levelColour(level));
+      cairo_set_line_width(cr, 1.8 + 3.2 * level / kColourLevels);
+      cairo_stroke(cr);
+    }
+    if (!failedLinks.empty()) {
+      for (size_t i : failedLinks) linkPath(cr, g, g.links[i], f);
+      const double dash[] = {5.0, 4.0};
+      cairo_set_dash(cr, dash, 2, 0);
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      cairo_set_line_width(cr, 2.0);
+      cairo_stroke(cr);
+      cairo_set_dash(cr, nullptr, 0, 0);
     }
   }
 
@@ -203,7 +209,7 @@ void drawMap(cairo_t* cr, const NetworkGeometry& g, const MapContent& c, double 
       cairo_new_sub_path(cr);
       cairo_arc(cr, f.px(n.x), f.py(n.y), 3.0 + 4.0 * share, 0, 2 * M_PI);
       if (v.failed) cairo_set_source_rgb(cr, 0, 0, 0);
-      else setColour(cr, mapColour(v.value, largest));
+      else setColour(cr, levelColour(colourLevel(v.value, largest)));
       cairo_fill(cr);
       if (!v.failed && v.value > 0) worst.push_back({v.value, f.px(n.x), f.py(n.y), n.id});
     }
@@ -227,15 +233,28 @@ void drawMap(cairo_t* cr, const NetworkGeometry& g, const MapContent& c, double 
   std::stable_sort(worst.begin(), worst.end(),
                    [](const Worst& a, const Worst& b) { return a.value > b.value; });
   if (worst.size() > 5) worst.resize(5);
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  std::vector<Box> placed;
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, 12);
   for (size_t i = 0; i < worst.size(); ++i) {
     const Worst& w = worst[i];
     std::string label = std::to_string(i + 1) + ". " + w.id;
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, 12);
     cairo_text_extents_t ext;
     cairo_text_extents(cr, label.c_str(), &ext);
-    double x = std::min(w.x + 6, f.left + (width - kBarBand - 2 * kMargin) - ext.x_advance);
+    double x = std::min(w.x + 6, width - kBarBand - ext.x_advance - 4);
     double y = std::max(w.y - 6, kTitleBand + 12);
+    // A label that would cover an earlier one moves down a line.
+    for (int tries = 0; tries < 8; ++tries) {
+      bool clear = true;
+      for (const Box& b : placed)
+        clear = clear && (x + ext.x_advance + 2 < b.x0 || x - 2 > b.x1 || y + 4 < b.y0 || y - 12 > b.y1);
+      if (clear) break;
+      y += 16;
+    }
+    placed.push_back({x - 2, y - 12, x + ext.x_advance + 2, y + 4});
     cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
     cairo_rectangle(cr, x - 2, y - 12, ext.x_advance + 4, 16);
     cairo_fill(cr);
@@ -255,10 +274,10 @@ void drawMap(cairo_t* cr, const NetworkGeometry& g, const MapContent& c, double 
   const double scaleBy = largest >= 1e5 ? 1e-3 : 1.0;
   const std::string unit = largest >= 1e5 ? "m\u00b3" : "L";
   const double barX = width - kBarBand + 10, barTop = kTitleBand + 30, barH = 240, barW = 18;
-  for (int i = 0; i < 100; ++i) {
-    double t0 = i / 100.0;
-    setColour(cr, mapColour(t0, 1.0));
-    cairo_rectangle(cr, barX, barTop + barH * (1 - (i + 1) / 100.0), barW, barH / 100.0 + 0.6);
+  for (int i = 0; i <= kColourLevels; ++i) {
+    const double step = barH / (kColourLevels + 1);
+    setColour(cr, levelColour(i));
+    cairo_rectangle(cr, barX, barTop + barH - (i + 1) * step, barW, step + 0.6);
     cairo_fill(cr);
   }
   cairo_set_source_rgb(cr, 0, 0, 0);
@@ -335,10 +354,15 @@ Rgb viridis(double t) {
   return c;
 }
 
-Rgb mapColour(double value, double largest) {
-  double share = largest > 0 ? value / largest : 0;
-  return viridis(1.0 - share);
+int colourLevel(double value, double largest) {
+  if (!(largest > 0) || !(value > 0)) return 0;
+  double share = std::min(1.0, value / largest);
+  return static_cast<int>(std::lround(share * kColourLevels));
 }
+
+Rgb levelColour(int level) { return viridis(1.0 - static_cast<double>(level) / kColourLevels); }
+
+Rgb mapColour(double value, double largest) { return levelColour(colourLevel(value, largest)); }
 
 void mapSize(const NetworkGeometry& geometry, double& width, double& height) {
   double scale, w, h;

@@ -20,9 +20,14 @@ struct Rgb {
 // published anchor colours.
 Rgb viridis(double t);
 
-// The colour of a value on the map: the scale runs from yellow (no failure)
-// to dark purple (the largest value), so that the worst stand out on white.
-Rgb mapColour(double value, double largest);
+// The map's colours come in kColourLevels + 1 steps of the scale (the
+// colour bar shows the same steps): level 0 is no failure, the top level
+// the largest value. The scale runs from yellow (no failure) to dark purple
+// (the largest value), so that the worst stand out on white.
+constexpr int kColourLevels = 100;
+int colourLevel(double value, double largest);
+Rgb levelColour(int level);
+Rgb mapColour(double value, double largest);  // levelColour(colourLevel(...))
 
 struct ElementValue {
   double value = 0;          // litres

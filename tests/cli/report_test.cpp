@@ -264,9 +264,9 @@ class EngineMapTest : public testing::Test {
 };
 
 // All stroke colours of an SVG, as fractions.
-std::vector<Rgb> strokeColours(const std::string& svg) {
+std::vector<Rgb> colours(const std::string& svg, const std::string& property) {
   std::vector<Rgb> colours;
-  std::regex stroke(R"(stroke:rgb\(([0-9.]+)%,([0-9.]+)%,([0-9.]+)%\))");
+  std::regex stroke(property + R"(:rgb\(([0-9.]+)%,([0-9.]+)%,([0-9.]+)%\))");
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), stroke); it != std::sregex_iterator(); ++it)
     colours.push_back({std::stod((*it)[1]) / 100, std::stod((*it)[2]) / 100, std::stod((*it)[3]) / 100});
   return colours;
@@ -285,8 +285,9 @@ TEST_F(EngineMapTest, GeometryComesThroughTheToolkitAndLinkColoursFollowTheMetri
   fs::remove_all(folder);
   fs::create_directories(folder);
   ASSERT_TRUE(readNetworkGeometry(kMapNetwork, (folder / "r.txt").string(), g, error)) << error;
-  ASSERT_EQ(g.nodes.size(), 6u);
+  ASSERT_EQ(g.nodes.size(), 7u);
   EXPECT_EQ(g.placedNodes, 6);
+  EXPECT_FALSE(g.nodes[4].placed) << g.nodes[4].id;
   // The faulty coordinate line is passed over: J1 keeps its first position.
   EXPECT_EQ(g.nodes[0].id, "J1");
   EXPECT_DOUBLE_EQ(g.nodes[0].x, 100);
@@ -304,9 +305,25 @@ TEST_F(EngineMapTest, GeometryComesThroughTheToolkitAndLinkColoursFollowTheMetri
   content.values = {{"P1", {100, false}}, {"P3", {25, false}}, {"P4", {0, false}}, {"P5", {60, false}},
                     {"P6", {7, true}}};
   ASSERT_TRUE(drawNetworkMap(g, content, (folder / "map").string(), error)) << error;
-  std::vector<Rgb> colours = strokeColours(slurp(folder / "map.svg"));
-  for (double v : {100.0, 25.0, 0.0, 60.0}) EXPECT_TRUE(holds(colours, mapColour(v, 100))) << v;
-  EXPECT_FALSE(holds(colours, mapColour(80, 100))) << "no link has this value";
+  std::vector<Rgb> strokes = colours(slurp(folder / "map.svg"), "stroke");
+  for (double v : {100.0, 25.0, 0.0, 60.0}) EXPECT_TRUE(holds(strokes, mapColour(v, 100))) << v;
+  EXPECT_FALSE(holds(strokes, mapColour(80, 100))) << "no link has this value";
+  EXPECT_NE(mapColour(25, 100).g, mapColour(60, 100).g);
+
+  // Demand and contaminant modes colour the nodes (fills) and leave the links grey.
+  content.colourNodes = true;
+  content.values = {{"J1", {40, false}}, {"J2", {10, false}}, {"J3", {0, false}}};
+  ASSERT_TRUE(drawNetworkMap(g, content, (folder / "nodes").string(), error)) << error;
+  const std::string nodesSvg = slurp(folder / "nodes.svg");
+  // Node circles are the filled paths with curves (the colour bar's steps are rectangles).
+  std::vector<Rgb> fills;
+  std::regex circle(R"(<path[^>]*fill:rgb\(([0-9.]+)%,([0-9.]+)%,([0-9.]+)%\)[^>]*d="[^"]*C[^"]*")");
+  for (auto it = std::sregex_iterator(nodesSvg.begin(), nodesSvg.end(), circle); it != std::sregex_iterator(); ++it)
+    fills.push_back({std::stod((*it)[1]) / 100, std::stod((*it)[2]) / 100, std::stod((*it)[3]) / 100});
+  EXPECT_EQ(fills.size(), 3u);
+  EXPECT_FALSE(holds(fills, mapColour(20, 40)));
+  for (double v : {40.0, 10.0, 0.0}) EXPECT_TRUE(holds(fills, mapColour(v, 40))) << v;
+  EXPECT_FALSE(holds(colours(nodesSvg, "stroke"), mapColour(40, 40))) << "links keep the context grey";
   // The worst is the dark end of the scale, no failure the light end.
   Rgb worst = mapColour(100, 100), none = mapColour(0, 100);
   EXPECT_LT(worst.r + worst.g + worst.b, none.r + none.g + none.b);
@@ -385,6 +402,8 @@ TEST(ReportCommandTest, ReportRendersInHeadlessChromium) {
   Outcome analysis = velmo({"--toolkit", VELMO_ENGINE_PATH, "analyse", kMapNetwork, "--out", folder.string(), "-y"});
   ASSERT_NE(analysis.code, 3) << analysis.err;
   ASSERT_TRUE(fs::exists(folder / "NetworkMap_Pressure.svg")) << analysis.out;
+  EXPECT_NE(analysis.out.find("Map: 1 of 7 nodes have no coordinates; links to them are not drawn."),
+            std::string::npos);
   ASSERT_TRUE(fs::exists(folder / "report.html"));
 
   fs::path profile = folder / "profile";
