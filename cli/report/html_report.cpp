@@ -25,13 +25,15 @@ pre{background:#f7f7f7;padding:8px;overflow-x:auto;font-size:.85em}
 @media print{body{max-width:none;padding:0}.wrap{overflow:visible}table.sortable th:after{content:""}h2{page-break-after:avoid}figure,tr{page-break-inside:avoid}}
 )";
 
-// Sorts a table by the clicked column: numbers as numbers, empty cells last.
+// Sorts a table by the clicked column, largest first on the first click
+// (the worst, for a measure), then the other way: numbers as numbers,
+// empty cells last.
 const char* kSortScript = R"(
 document.querySelectorAll('table.sortable').forEach(function(table){
   table.querySelectorAll('th').forEach(function(th,col){
     th.addEventListener('click',function(){
       var body=table.tBodies[0],rows=Array.prototype.slice.call(body.rows);
-      var up=th.getAttribute('data-dir')!=='up';
+      var up=th.getAttribute('data-dir')==='down';
       th.setAttribute('data-dir',up?'up':'down');
       rows.sort(function(a,b){
         var x=a.cells[col].textContent,y=b.cells[col].textContent;

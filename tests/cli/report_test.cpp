@@ -15,6 +15,7 @@
 #include <iterator>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,23 @@ TEST(ReportCommandTest, ANetworkWithoutCoordinatesSaysTheMapWasSkipped) {
   EXPECT_TRUE(fs::exists(folder / "Criticality.csv"));
   std::string html = slurp(folder / "report.html");
   EXPECT_NE(html.find("has no [COORDINATES]"), std::string::npos);
+  // The worst single failure in the ranking is the response curve's maximum of magnitude 1.
+  std::vector<std::string> curve = lines(slurp(folder / "RESPONSECURVEDATA_Pressure.txt"));
+  std::istringstream row(curve.back());
+  int magnitude = 0;
+  double minimum = 0, mean = 0, maximum = 0;
+  row >> magnitude >> minimum >> mean >> maximum;
+  ASSERT_EQ(magnitude, 1);
+  std::vector<std::string> csv = lines(slurp(folder / "Criticality.csv"));
+  ASSERT_GT(csv.size(), 1u);
+  std::vector<std::string> worst;
+  std::stringstream fields(csv[1]);
+  for (std::string field; std::getline(fields, field, ',');) worst.push_back(field);
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%.1f", std::stod(worst[3]));
+  EXPECT_DOUBLE_EQ(std::stod(shown), maximum) << csv[1];
+  EXPECT_EQ(worst[15], "1");
+  EXPECT_NE(html.find("<td>" + worst[3] + "</td>"), std::string::npos);
   // velmo report rebuilds the same ranking from the folder alone.
   std::string first = slurp(folder / "Criticality.csv");
   fs::remove(folder / "Criticality.csv");
@@ -412,7 +430,7 @@ TEST(ReportCommandTest, ReportRendersInHeadlessChromium) {
   if (geteuid() == 0) flags += " --no-sandbox";
   const std::string page = "file://" + (folder / "report.html").string();
   const fs::path shot = folder / "shot.png";
-  run(chromium + " " + flags + " --window-size=900,1600 --screenshot=" + shot.string() + " " + page + " 2>/dev/null");
+  run(chromium + " " + flags + " --virtual-time-budget=5000 --window-size=900,1600 --screenshot=" + shot.string() + " " + page + " 2>/dev/null");
   ASSERT_TRUE(fs::exists(shot)) << "no screenshot";
   cairo_surface_t* image = cairo_image_surface_create_from_png(shot.c_str());
   ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
@@ -434,7 +452,7 @@ TEST(ReportCommandTest, ReportRendersInHeadlessChromium) {
   EXPECT_GT(seen.size(), 20u) << "the screenshot is blank";
   EXPECT_GT(dark, 500u) << "no text drawn";
 
-  std::string dom = run(chromium + " " + flags + " --dump-dom " + page + " 2>/dev/null");
+  std::string dom = run(chromium + " " + flags + " --virtual-time-budget=5000 --dump-dom " + page + " 2>/dev/null");
   ASSERT_FALSE(dom.empty());
   // Each ranked pipe is a row with its ID and the CSV's volume.
   std::vector<std::string> csv = lines(slurp(folder / "Criticality.csv"));
@@ -448,6 +466,30 @@ TEST(ReportCommandTest, ReportRendersInHeadlessChromium) {
     EXPECT_NE(dom.find("<td>" + volume + "</td>"), std::string::npos) << volume;
   }
   EXPECT_NE(dom.find("&lt;script&gt;P2"), std::string::npos);
+
+  // The inline script sorts the ranking: a click on "Run" puts the last run
+  // first (the page opens worst first by low pressure).
+  std::string clicked = slurp(folder / "report.html");
+  clicked.insert(clicked.rfind("</body>"),
+                 "<script>document.querySelector('#ranking th:nth-child(13)').click();</script>");
+  write(folder / "clicked.html", clicked);
+  std::string sorted = run(chromium + " " + flags + " --virtual-time-budget=5000 --dump-dom file://" +
+                           (folder / "clicked.html").string() + " 2>/dev/null");
+  int lastRun = -1;
+  std::string lastId;
+  for (size_t i = 1; i < csv.size(); ++i) {
+    std::vector<std::string> f;
+    std::stringstream fields(csv[i]);
+    for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
+    if (std::stoi(f[1]) > lastRun) lastRun = std::stoi(f[1]), lastId = f[0];
+  }
+  size_t table = sorted.find("id=\"ranking\"");
+  ASSERT_NE(table, std::string::npos);
+  size_t firstId = sorted.find("<td class=\"id\">", sorted.find("<tbody>", table));
+  ASSERT_NE(firstId, std::string::npos);
+  EXPECT_NE(lastId, csv[1].substr(0, csv[1].find(','))) << "the click must change the order";
+  EXPECT_EQ(sorted.substr(firstId, 15 + htmlEscape(lastId).size() + 5),
+            "<td class=\"id\">" + htmlEscape(lastId) + "</td>");
   size_t scripts = 0;
   for (size_t at = dom.find("<script"); at != std::string::npos; at = dom.find("<script", at + 1)) ++scripts;
   EXPECT_EQ(scripts, 1u);
