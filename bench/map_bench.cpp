@@ -38,7 +38,8 @@ Grid makeGrid(int side) {
     const MapNode &na = g.geometry.nodes[a], &nb = g.geometry.nodes[b];
     l.vx.push_back((na.x + nb.x) / 2 + 7);
     l.vy.push_back((na.y + nb.y) / 2 + 5);
-    g.content.values[l.id] = ElementValue{static_cast<double>(g.geometry.links.size() % 997), false};
+    g.content.values[l.id] =
+        ElementValue{static_cast<double>(g.geometry.links.size() % 997), false};
     g.geometry.links.push_back(l);
   };
   for (int r = 0; r < side; ++r)
@@ -56,7 +57,8 @@ void BM_DrawMapOfTenThousandNodes(benchmark::State& state) {
   const std::string base = (std::filesystem::temp_directory_path() / "velmo_map_bench").string();
   std::string error;
   for (auto _ : state)
-    if (!drawNetworkMap(grid.geometry, grid.content, base, error)) state.SkipWithError(error.c_str());
+    if (!drawNetworkMap(grid.geometry, grid.content, base, error))
+      state.SkipWithError(error.c_str());
   state.counters["links"] = static_cast<double>(grid.geometry.links.size());
   std::filesystem::remove(base + ".png");
   std::filesystem::remove(base + ".svg");

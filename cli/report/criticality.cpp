@@ -50,9 +50,9 @@ std::vector<CriticalElement> rankSingleFailures(const ResultFolder& folder) {
     row.metrics = run;
     rows.push_back(row);
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const CriticalElement& a, const CriticalElement& b) {
-    return a.element < b.element;
-  });
+  std::stable_sort(
+      rows.begin(), rows.end(),
+      [](const CriticalElement& a, const CriticalElement& b) { return a.element < b.element; });
   for (Measure m : kMeasures) {
     std::vector<CriticalElement> ordered = byRank(rows, m);
     int rank = 0;
@@ -177,9 +177,9 @@ bool writeWorstCombinationsCsv(const std::string& path, const std::vector<WorstC
   for (const WorstCombination& w : rows) {
     out << w.magnitude << ',' << measureFile(w.measure) << ','
         << (w.run >= 0 ? std::to_string(w.run) : "") << ','
-        << (w.run >= 0 ? volumeText(w.volume) : "") << ',' << csvField(joined(w.ids, " "))
-        << ',' << (w.largestOfAllRuns >= 0 ? volumeText(w.largestOfAllRuns) : "") << ','
-        << w.soundRuns << "\r\n";
+        << (w.run >= 0 ? volumeText(w.volume) : "") << ',' << csvField(joined(w.ids, " ")) << ','
+        << (w.largestOfAllRuns >= 0 ? volumeText(w.largestOfAllRuns) : "") << ',' << w.soundRuns
+        << "\r\n";
   }
   out.close();
   if (!out) {
@@ -200,8 +200,9 @@ void printWorstCombinations(std::FILE* out, const std::vector<WorstCombination>&
                  w.largestOfAllRuns >= 0 ? volumeText(w.largestOfAllRuns).c_str() : "n/a",
                  ids.c_str());
   }
-  std::fprintf(out, "(largest: of all sound runs of the magnitude, the response curve's maximum; "
-                    "random draws above magnitude 1 are not saved with their elements)\n");
+  std::fprintf(out,
+               "(largest: of all sound runs of the magnitude, the response curve's maximum; "
+               "random draws above magnitude 1 are not saved with their elements)\n");
 }
 
 }  // namespace velmo::cli::report

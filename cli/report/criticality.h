@@ -13,7 +13,7 @@ namespace velmo::cli::report {
 
 struct CriticalElement {
   std::string id;
-  int element = 0;           // index in the inventory list
+  int element = 0;  // index in the inventory list
   RunMetrics metrics;
   // Rank by AffectedVolP, AffectedVolS, AffectedVolQ: 1 is the worst. Runs
   // that failed are not ranked (0): their metrics stop where the run did.
@@ -51,10 +51,10 @@ void printWorstTen(std::FILE* out, const std::vector<CriticalElement>& rows, int
 struct WorstCombination {
   int magnitude = 0;
   Measure measure = Measure::Pressure;
-  int run = -1;                     // -1: no saved sound run at this magnitude
+  int run = -1;  // -1: no saved sound run at this magnitude
   double volume = 0;
   std::vector<std::string> ids;
-  double largestOfAllRuns = -1;     // -1: no sound run at all
+  double largestOfAllRuns = -1;  // -1: no sound run at all
   int soundRuns = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "cli/report/html_report.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -15,7 +16,7 @@ h1{font-size:1.6em;margin:.3em 0}h2{font-size:1.25em;border-bottom:2px solid #dd
 .wrap{overflow-x:auto;-webkit-overflow-scrolling:touch}
 table{border-collapse:collapse;font-size:.9em;margin:.5em 0}
 th,td{border:1px solid #ccc;padding:3px 7px;text-align:right;white-space:nowrap}
-th{background:#f0f0f0}td.id,th.id{text-align:left}
+th{background:#f0f0f0}td.id,th.id{text-align:left}table.params td{white-space:normal}
 table.sortable th{cursor:pointer}table.sortable th:after{content:" \2195";color:#999}
 tr.failed td{color:#a00}
 img{max-width:100%;height:auto;border:1px solid #eee}
@@ -89,8 +90,8 @@ std::string joined(const std::vector<std::string>& ids) {
 const char* kParameterNames[][2] = {
     {"NameRun", "Run title"},
     {"NameWDS", "System name"},
-    {"SystemFailMode", "Stress mode (1 pipe, 2 pump, 3 demand, 4 contaminant)"},
-    {"AnalysisType", "Analysis type (1 single, 2 every magnitude, 3 up to the maximum)"},
+    {"SystemFailMode", "Stress mode"},
+    {"AnalysisType", "Analysis type"},
     {"MaxMag", "Highest stress magnitude"},
     {"NumRandom", "Random combinations per magnitude"},
     {"Seed", "Seed"},
@@ -118,12 +119,23 @@ std::string htmlEscape(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -161,21 +173,34 @@ std::string renderReport(const ReportContent& c) {
       << "<a href=\"#maps\">network maps</a> &middot; <a href=\"#failed\">failed "
          "simulations</a></nav>\n";
 
-  out << "<h2 id=\"parameters\">Run parameters</h2><div class=\"wrap\"><table><tbody>\n";
+  out << "<h2 id=\"parameters\">Run parameters</h2><div class=\"wrap\"><table class=\"params\">"
+         "<tbody>\n";
   for (const auto& [key, label] : kParameterNames) {
     std::string value = param(key);
     if (value.empty()) continue;
+    // The codes of the mode and the type, with their meaning.
+    static const char* modes[] = {"", "pipe failure", "pump failure", "demand increase",
+                                  "contaminant intrusion"};
+    static const char* types[] = {"", "single failures", "every magnitude",
+                                  "up to the highest magnitude"};
+    const int code = std::atoi(value.c_str());
+    if (std::string(key) == "SystemFailMode" && code >= 1 && code <= 4)
+      value += std::string(" (") + modes[code] + ")";
+    if (std::string(key) == "AnalysisType" && code >= 1 && code <= 3)
+      value += std::string(" (") + types[code] + ")";
     out << "<tr>" << td(label, true) << td(value) << "</tr>\n";
   }
   out << "</tbody></table></div>\n";
 
   out << "<h2 id=\"estimate\">Installation test and estimate</h2>\n";
-  out << "<p>" << (c.installationTest.empty() ? "Not recorded in this folder."
-                                              : htmlEscape(c.installationTest))
+  out << "<p>"
+      << (c.installationTest.empty() ? "Not recorded in this folder."
+                                     : htmlEscape(c.installationTest))
       << "</p>\n";
   if (!c.estimate.empty()) out << "<pre>" << htmlEscape(c.estimate) << "</pre>\n";
 
-  out << "<h2 id=\"curves\">Response curves</h2>\n<p class=\"note\">Volumes in litres, durations in hours "
+  out << "<h2 id=\"curves\">Response curves</h2>\n<p class=\"note\">Volumes in litres, durations "
+         "in hours "
          "(the files hold seconds); n/a: not computed.</p>\n";
   for (const ResponseCurve& curve : c.curves) {
     out << "<h3>" << htmlEscape(curve.effectLine.empty() ? curve.aspect : curve.effectLine)
@@ -194,9 +219,11 @@ std::string renderReport(const ReportContent& c) {
   }
   for (const ReportImage& plot : c.curvePlots) figure(out, plot);
 
-  out << "<h2 id=\"critical\">Critical " << htmlEscape(noun) << "s</h2>\n<p class=\"note\">Each " << htmlEscape(noun)
-      << " failed alone (magnitude 1). Rank 1 is the worst by that measure; runs whose simulation "
-         "failed are not ranked. Click a heading to sort. Volumes in litres, durations in "
+  out << "<h2 id=\"critical\">Critical " << htmlEscape(noun) << "s</h2>\n<p class=\"note\">Each "
+      << htmlEscape(noun)
+      << " failed alone (magnitude 1). Rank 1 is the worst by that measure; equal values keep the "
+         "inventory order; runs whose simulation failed are not ranked. Click a heading to sort. "
+         "Volumes in litres, durations in "
          "hours. The same rows are in <code>Criticality.csv</code>.</p>\n";
   out << "<div class=\"wrap\"><table class=\"sortable\" id=\"ranking\"><thead><tr>"
          "<th class=\"id\">ID</th><th>Rank P</th><th>Rank S</th><th>Rank Q</th>"
@@ -215,7 +242,8 @@ std::string renderReport(const ReportContent& c) {
   out << "</tbody></table></div>\n";
 
   if (!c.worst.empty()) {
-    out << "<h2 id=\"worst\">Worst combination per magnitude</h2>\n<p class=\"note\">Among the combinations "
+    out << "<h2 id=\"worst\">Worst combination per magnitude</h2>\n<p class=\"note\">Among the "
+           "combinations "
            "saved with their elements (every single failure, and the combinations carried "
            "forward); the largest of all sound runs is the response curve's maximum, which may "
            "come from a random draw.</p>\n<div class=\"wrap\"><table><thead><tr><th>Magnitude"
@@ -241,7 +269,9 @@ std::string renderReport(const ReportContent& c) {
     ++failedCount;
     std::vector<std::string> ids = elementIdsOfRun(f, r.run);
     rows << "<tr><td>" << r.run << "</td><td>" << r.magnitude << "</td>"
-         << td(ids.empty() ? (r.magnitude == 0 ? "(none: unstressed)" : "(not saved)") : joined(ids), true)
+         << td(ids.empty() ? (r.magnitude == 0 ? "(none: unstressed)" : "(not saved)")
+                           : joined(ids),
+               true)
          << td(hours(r.endTimeSec)) << "</tr>\n";
   }
   if (failedCount == 0) {

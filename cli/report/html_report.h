@@ -22,20 +22,20 @@ std::string dataUri(const std::string& path, const std::string& mime);
 
 struct ReportImage {
   std::string caption;
-  std::string file;          // SVG or PNG in the results folder
+  std::string file;  // SVG or PNG in the results folder
 };
 
 struct ReportContent {
   const ResultFolder* folder = nullptr;
-  std::string network;                  // network file, when known
-  std::string installationTest;         // the recorded outcome, or empty
-  std::string estimate;                 // the recorded initialisation report, or empty
-  std::vector<ResponseCurve> curves;    // the analysed rows of each aspect
+  std::string network;                // network file, when known
+  std::string installationTest;       // the recorded outcome, or empty
+  std::string estimate;               // the recorded initialisation report, or empty
+  std::vector<ResponseCurve> curves;  // the analysed rows of each aspect
   std::vector<ReportImage> curvePlots;
   std::vector<CriticalElement> ranking;
   std::vector<WorstCombination> worst;  // empty after a single analysis
   std::vector<ReportImage> maps;
-  std::string mapNote;                  // why no map was drawn, when none was
+  std::string mapNote;  // why no map was drawn, when none was
 };
 
 std::string renderReport(const ReportContent& content);

@@ -10,15 +10,15 @@ namespace velmo::cli::report {
 
 struct MapNode {
   std::string id;
-  int type = 0;              // toolkit node type: 0 junction, 1 reservoir, 2 tank
-  bool placed = false;       // has coordinates
+  int type = 0;         // toolkit node type: 0 junction, 1 reservoir, 2 tank
+  bool placed = false;  // has coordinates
   double x = 0, y = 0;
 };
 
 struct MapLink {
   std::string id;
-  int type = 1;              // toolkit link type: 0 CV pipe, 1 pipe, 2 pump, 3+ valves
-  int from = 0, to = 0;      // 0-based node indices
+  int type = 1;                // toolkit link type: 0 CV pipe, 1 pipe, 2 pump, 3+ valves
+  int from = 0, to = 0;        // 0-based node indices
   std::vector<double> vx, vy;  // interior vertices
 };
 

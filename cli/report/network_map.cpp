@@ -60,7 +60,9 @@ void text(cairo_t* cr, double x, double y, const std::string& s, double size, do
   cairo_show_text(cr, s.c_str());
 }
 
-void setColour(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+void setColour(cairo_t* cr, const Rgb& c) {
+  cairo_set_source_rgb(cr, c.r, c.g, c.b);
+}
 
 bool linkPlaced(const NetworkGeometry& g, const MapLink& l) {
   return l.from >= 0 && l.to >= 0 && l.from < static_cast<int>(g.nodes.size()) &&
@@ -101,9 +103,12 @@ void linkMiddle(const NetworkGeometry& g, const MapLink& l, const Frame& f, doub
 std::string tickText(double v) {
   char s[32];
   if (v == 0) return "0";
-  if (std::fabs(v) >= 100) std::snprintf(s, sizeof s, "%.0f", v);
-  else if (std::fabs(v) >= 1) std::snprintf(s, sizeof s, "%.1f", v);
-  else std::snprintf(s, sizeof s, "%.3f", v);
+  if (std::fabs(v) >= 100)
+    std::snprintf(s, sizeof s, "%.0f", v);
+  else if (std::fabs(v) >= 1)
+    std::snprintf(s, sizeof s, "%.1f", v);
+  else
+    std::snprintf(s, sizeof s, "%.3f", v);
   return s;
 }
 
@@ -208,8 +213,10 @@ void drawMap(cairo_t* cr, const NetworkGeometry& g, const MapContent& c, double 
       double share = largest > 0 && !v.failed ? v.value / largest : 0;
       cairo_new_sub_path(cr);
       cairo_arc(cr, f.px(n.x), f.py(n.y), 3.0 + 4.0 * share, 0, 2 * M_PI);
-      if (v.failed) cairo_set_source_rgb(cr, 0, 0, 0);
-      else setColour(cr, levelColour(colourLevel(v.value, largest)));
+      if (v.failed)
+        cairo_set_source_rgb(cr, 0, 0, 0);
+      else
+        setColour(cr, levelColour(colourLevel(v.value, largest)));
       cairo_fill(cr);
       if (!v.failed && v.value > 0) worst.push_back({v.value, f.px(n.x), f.py(n.y), n.id});
     }
@@ -218,8 +225,9 @@ void drawMap(cairo_t* cr, const NetworkGeometry& g, const MapContent& c, double 
   for (const MapNode& n : g.nodes) {
     if (!n.placed || n.type == 0) continue;
     double x = f.px(n.x), y = f.py(n.y);
-    if (n.type == 1) cairo_rectangle(cr, x - 6, y - 6, 12, 12);  // reservoir: a square
-    else {                                                       // tank: a tall box
+    if (n.type == 1)
+      cairo_rectangle(cr, x - 6, y - 6, 12, 12);  // reservoir: a square
+    else {                                        // tank: a tall box
       cairo_rectangle(cr, x - 5, y - 8, 10, 16);
     }
     cairo_set_source_rgb(cr, 0.35, 0.6, 0.9);
@@ -250,7 +258,8 @@ void drawMap(cairo_t* cr, const NetworkGeometry& g, const MapContent& c, double 
     for (int tries = 0; tries < 8; ++tries) {
       bool clear = true;
       for (const Box& b : placed)
-        clear = clear && (x + ext.x_advance + 2 < b.x0 || x - 2 > b.x1 || y + 4 < b.y0 || y - 12 > b.y1);
+        clear = clear &&
+                (x + ext.x_advance + 2 < b.x0 || x - 2 > b.x1 || y + 4 < b.y0 || y - 12 > b.y1);
       if (clear) break;
       y += 16;
     }
@@ -266,8 +275,9 @@ void drawMap(cairo_t* cr, const NetworkGeometry& g, const MapContent& c, double 
   cairo_set_source_rgb(cr, 0, 0, 0);
   text(cr, kMargin, 28, c.title, 17, 0, true);
   cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-  text(cr, kMargin, 46, c.colourNodes ? "Nodes coloured by the failure caused by stressing them"
-                                      : "Links coloured by the failure caused by their own failure",
+  text(cr, kMargin, 46,
+       c.colourNodes ? "Nodes coloured by the failure caused by stressing them"
+                     : "Links coloured by the failure caused by their own failure",
        11, 0);
 
   // Colour bar: litres, or cubic metres for large volumes.
@@ -360,9 +370,13 @@ int colourLevel(double value, double largest) {
   return static_cast<int>(std::lround(share * kColourLevels));
 }
 
-Rgb levelColour(int level) { return viridis(1.0 - static_cast<double>(level) / kColourLevels); }
+Rgb levelColour(int level) {
+  return viridis(1.0 - static_cast<double>(level) / kColourLevels);
+}
 
-Rgb mapColour(double value, double largest) { return levelColour(colourLevel(value, largest)); }
+Rgb mapColour(double value, double largest) {
+  return levelColour(colourLevel(value, largest));
+}
 
 void mapSize(const NetworkGeometry& geometry, double& width, double& height) {
   double scale, w, h;

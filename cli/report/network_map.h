@@ -30,14 +30,14 @@ Rgb levelColour(int level);
 Rgb mapColour(double value, double largest);  // levelColour(colourLevel(...))
 
 struct ElementValue {
-  double value = 0;          // litres
-  bool failed = false;       // the simulation failed: drawn apart, not on the scale
+  double value = 0;     // litres
+  bool failed = false;  // the simulation failed: drawn apart, not on the scale
 };
 
 struct MapContent {
-  std::string title;         // e.g. "Pipe failure: demand at low pressure"
-  std::string valueLabel;    // colour bar heading, e.g. "Demand at low pressure"
-  bool colourNodes = false;  // demand and contaminant modes
+  std::string title;                           // e.g. "Pipe failure: demand at low pressure"
+  std::string valueLabel;                      // colour bar heading, e.g. "Demand at low pressure"
+  bool colourNodes = false;                    // demand and contaminant modes
   std::map<std::string, ElementValue> values;  // by element ID
 };
 

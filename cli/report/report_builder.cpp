@@ -38,7 +38,8 @@ std::string stressTitle(int mode) {
 }
 
 std::string lowerFirst(std::string text) {
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
   return text;
 }
 
@@ -134,12 +135,16 @@ bool buildReport(const ReportRequest& request, std::FILE* out, std::string& erro
       content.curves.push_back(analysedRows(curve, runs));
     std::string plot = request.folder + "/ResponseCurve_" + aspect;
     std::error_code ec;
-    if (fs::exists(plot + ".svg", ec)) content.curvePlots.push_back({std::string(aspect) + " response curves", plot + ".svg"});
-    else if (fs::exists(plot + ".png", ec)) content.curvePlots.push_back({std::string(aspect) + " response curves", plot + ".png"});
+    if (fs::exists(plot + ".svg", ec))
+      content.curvePlots.push_back({std::string(aspect) + " response curves", plot + ".svg"});
+    else if (fs::exists(plot + ".png", ec))
+      content.curvePlots.push_back({std::string(aspect) + " response curves", plot + ".png"});
   }
 
-  if (request.drawMaps) drawMaps(folder, ranking, content.network, content, out);
-  else content.mapNote = "Maps not drawn (--no-plots).";
+  if (request.drawMaps)
+    drawMaps(folder, ranking, content.network, content, out);
+  else
+    content.mapNote = "Maps not drawn (--no-plots).";
 
   const std::string html = request.folder + "/report.html";
   if (!writeReport(html, content, error)) return false;

@@ -21,7 +21,7 @@ void recordNote(const std::string& folder, const char* file, const std::string& 
 
 struct ReportRequest {
   std::string folder;
-  std::string network;       // empty: the recorded network, if any
+  std::string network;  // empty: the recorded network, if any
   bool drawMaps = true;
   bool printSummary = true;  // the ten worst and the worst combinations on out
 };

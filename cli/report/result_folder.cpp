@@ -10,7 +10,9 @@
 namespace velmo::cli::report {
 namespace {
 
-std::string path(const std::string& folder, const std::string& file) { return folder + "/" + file; }
+std::string path(const std::string& folder, const std::string& file) {
+  return folder + "/" + file;
+}
 
 bool readLines(const std::string& file, std::vector<std::string>& lines) {
   std::ifstream in(file, std::ios::binary);
@@ -54,9 +56,12 @@ std::string firstLine(const std::string& file) {
 
 double volumeOf(const RunMetrics& run, Measure measure) {
   switch (measure) {
-    case Measure::Pressure: return run.volP;
-    case Measure::Supply: return run.volS;
-    default: return run.volQ;
+    case Measure::Pressure:
+      return run.volP;
+    case Measure::Supply:
+      return run.volS;
+    default:
+      return run.volQ;
   }
 }
 
@@ -73,10 +78,14 @@ const char* measureTitle(Measure measure) {
 
 std::string elementNoun(int stressMode) {
   switch (stressMode) {
-    case 1: return "pipe";
-    case 2: return "pump";
-    case 3: return "demand node";
-    case 4: return "node";
+    case 1:
+      return "pipe";
+    case 2:
+      return "pump";
+    case 3:
+      return "demand node";
+    case 4:
+      return "node";
   }
   return "element";
 }

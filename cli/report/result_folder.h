@@ -13,8 +13,8 @@ namespace velmo::cli::report {
 // One simulation: line n of the per-run files.
 struct RunMetrics {
   int run = 0;
-  int magnitude = 0;         // StressMags.txt, the stress mode's column
-  bool failed = false;       // FailedSims.txt
+  int magnitude = 0;                       // StressMags.txt, the stress mode's column
+  bool failed = false;                     // FailedSims.txt
   double volP = 0, volS = 0, volQ = 0;     // AffectedVol{P,S,Q}.txt, L
   double fracP = 0, fracS = 0, fracQ = 0;  // AffectedFrac{P,S,Q}.txt
   int durPressureSec = 0, durQualitySec = 0;
@@ -30,7 +30,7 @@ const char* measureTitle(Measure measure);  // "Demand at low pressure", ...
 
 struct ResultFolder {
   std::string folder;
-  int stressMode = 0;        // SystemFailMode.txt: 1 pipe, 2 pump, 3 demand, 4 contaminant
+  int stressMode = 0;  // SystemFailMode.txt: 1 pipe, 2 pump, 3 demand, 4 contaminant
   int analysisType = 0;
   // Run parameters by file stem ("SimDuration" -> "24"), as written.
   std::map<std::string, std::string> parameters;

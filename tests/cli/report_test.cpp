@@ -2,10 +2,9 @@
 // folders (worked out by hand), the CSV's quoting, the worst combinations
 // of a multiple-failure run, the network map (its colours read off the
 // SVG), and report.html opened in headless Chromium.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-#include <cairo.h>
 
 #include <cmath>
 #include <cstdio>
@@ -55,9 +54,11 @@ void writeFolder(const fs::path& folder, int stressMode, const std::vector<std::
                  const std::vector<Run>& runs) {
   fs::remove_all(folder);
   fs::create_directories(folder);
-  static const char* idFiles[] = {"", "PipeIDs.txt", "PumpIDs.txt", "DemandNodeIDs.txt", "NodeIDs.txt"};
+  static const char* idFiles[] = {"", "PipeIDs.txt", "PumpIDs.txt", "DemandNodeIDs.txt",
+                                  "NodeIDs.txt"};
   static const char* statusFiles[] = {"", "FailureStatus_pipes.txt", "FailureStatus_pumps.txt",
-                                      "FailureStatus_demandnodes.txt", "FailureStatus_contamnodes.txt"};
+                                      "FailureStatus_demandnodes.txt",
+                                      "FailureStatus_contamnodes.txt"};
   std::string idText;
   for (const auto& id : ids) idText += id + "\n";
   write(folder / idFiles[stressMode], idText);
@@ -69,7 +70,8 @@ void writeFolder(const fs::path& folder, int stressMode, const std::vector<std::
     const Run& run = runs[r];
     int counts[4] = {0, 0, 0, 0};
     counts[stressMode - 1] = run.magnitude;
-    std::snprintf(line, sizeof line, "%i \t%i \t%i \t%i\n", counts[0], counts[1], counts[2], counts[3]);
+    std::snprintf(line, sizeof line, "%i \t%i \t%i \t%i\n", counts[0], counts[1], counts[2],
+                  counts[3]);
     stress += line;
     failed += run.failed ? "1\n" : "0\n";
     durP += std::to_string(static_cast<int>(run.volP)) + "\n";
@@ -101,7 +103,8 @@ void writeFolder(const fs::path& folder, int stressMode, const std::vector<std::
   write(folder / "AffectedVolP.txt", volP);
   write(folder / "AffectedVolS.txt", volS);
   write(folder / "AffectedVolQ.txt", volQ);
-  for (const char* f : {"AffectedFracP.txt", "AffectedFracS.txt", "AffectedFracQ.txt"}) write(folder / f, frac);
+  for (const char* f : {"AffectedFracP.txt", "AffectedFracS.txt", "AffectedFracQ.txt"})
+    write(folder / f, frac);
   write(folder / "TotalDemand.txt", total);
   write(folder / "PFailPeriodDemand.txt", zero);
   write(folder / "QFailPeriodDemand.txt", zero);
@@ -110,7 +113,9 @@ void writeFolder(const fs::path& folder, int stressMode, const std::vector<std::
   write(folder / "FailureStatus_RunsSaved.txt", saved);
 }
 
-fs::path tempFolder(const std::string& name) { return fs::temp_directory_path() / ("velmo_report_" + name); }
+fs::path tempFolder(const std::string& name) {
+  return fs::temp_directory_path() / ("velmo_report_" + name);
+}
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -127,11 +132,8 @@ std::vector<std::string> lines(const std::string& text) {
 // Four pipes, one failed simulation, ties: the ranks worked out by hand.
 const std::vector<std::string> kIds = {"P1", "a,b", "say \"hi\"", "P4"};
 const std::vector<Run> kSingleRuns = {
-    {0, {}, 0, 0, 0},
-    {1, {0}, 10, 1, 0},
-    {1, {1}, 30, 2, 0},
-    {1, {2}, 30, 3, 0},
-    {1, {3}, 99, 9, 9, true},
+    {0, {}, 0, 0, 0},   {1, {0}, 10, 1, 0},       {1, {1}, 30, 2, 0},
+    {1, {2}, 30, 3, 0}, {1, {3}, 99, 9, 9, true},
 };
 
 TEST(CriticalityTest, RanksEachMeasureWithTiesInInventoryOrderAndFailedRunsUnranked) {
@@ -151,7 +153,8 @@ TEST(CriticalityTest, RanksEachMeasureWithTiesInInventoryOrderAndFailedRunsUnran
       {"P1", {3, 3, 1}}, {"a,b", {1, 2, 2}}, {"say \"hi\"", {2, 1, 3}}, {"P4", {0, 0, 0}}};
   for (size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i].id, expected[i].id);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(rows[i].rank[k], expected[i].rank[k]) << rows[i].id << " measure " << k;
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(rows[i].rank[k], expected[i].rank[k]) << rows[i].id << " measure " << k;
   }
   EXPECT_TRUE(rows[3].metrics.failed);
   fs::remove_all(folder);
@@ -166,7 +169,8 @@ TEST(CriticalityTest, CsvQuotesIdsAndHoldsTheFilesValuesWorstFirst) {
   ResultFolder result;
   std::string error;
   ASSERT_TRUE(readResultFolder(folder.string(), result, error)) << error;
-  ASSERT_TRUE(writeCriticalityCsv((folder / "Criticality.csv").string(), rankSingleFailures(result), 1, error));
+  ASSERT_TRUE(writeCriticalityCsv((folder / "Criticality.csv").string(), rankSingleFailures(result),
+                                  1, error));
   std::string text = slurp(folder / "Criticality.csv");
   EXPECT_NE(text.find("\r\n"), std::string::npos) << "RFC 4180 line ends";
   std::vector<std::string> rows = lines(text);
@@ -236,7 +240,8 @@ TEST(CriticalityTest, WorstCombinationPerMagnitudeAmongSavedRunsBesideTheLargest
 TEST(ReportHtmlTest, EscapesEveryTextFromTheNetwork) {
   EXPECT_EQ(htmlEscape("<script>&\"'"), "&lt;script&gt;&amp;&quot;&#39;");
   fs::path folder = tempFolder("escape");
-  writeFolder(folder, 1, {"<script>x", "P&2"}, {{0, {}, 0, 0, 0}, {1, {0}, 3, 1, 0}, {1, {1}, 2, 1, 0, true}});
+  writeFolder(folder, 1, {"<script>x", "P&2"},
+              {{0, {}, 0, 0, 0}, {1, {0}, 3, 1, 0}, {1, {1}, 2, 1, 0, true}});
   ResultFolder result;
   std::string error;
   ASSERT_TRUE(readResultFolder(folder.string(), result, error)) << error;
@@ -249,7 +254,8 @@ TEST(ReportHtmlTest, EscapesEveryTextFromTheNetwork) {
   EXPECT_NE(html.find("&lt;script&gt;x"), std::string::npos);
   EXPECT_NE(html.find("P&amp;2"), std::string::npos);
   size_t scripts = 0;
-  for (size_t at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1)) ++scripts;
+  for (size_t at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1))
+    ++scripts;
   EXPECT_EQ(scripts, 1u) << "only the sorting script";
   EXPECT_EQ(html.find("src=\"http"), std::string::npos);
   fs::remove_all(folder);
@@ -268,14 +274,17 @@ class EngineMapTest : public testing::Test {
 std::vector<Rgb> colours(const std::string& svg, const std::string& property) {
   std::vector<Rgb> colours;
   std::regex stroke(property + R"(:rgb\(([0-9.]+)%,([0-9.]+)%,([0-9.]+)%\))");
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), stroke); it != std::sregex_iterator(); ++it)
-    colours.push_back({std::stod((*it)[1]) / 100, std::stod((*it)[2]) / 100, std::stod((*it)[3]) / 100});
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), stroke); it != std::sregex_iterator();
+       ++it)
+    colours.push_back(
+        {std::stod((*it)[1]) / 100, std::stod((*it)[2]) / 100, std::stod((*it)[3]) / 100});
   return colours;
 }
 
 bool holds(const std::vector<Rgb>& colours, const Rgb& c) {
   for (const Rgb& s : colours)
-    if (std::fabs(s.r - c.r) < 1e-4 && std::fabs(s.g - c.g) < 1e-4 && std::fabs(s.b - c.b) < 1e-4) return true;
+    if (std::fabs(s.r - c.r) < 1e-4 && std::fabs(s.g - c.g) < 1e-4 && std::fabs(s.b - c.b) < 1e-4)
+      return true;
   return false;
 }
 
@@ -303,7 +312,10 @@ TEST_F(EngineMapTest, GeometryComesThroughTheToolkitAndLinkColoursFollowTheMetri
   MapContent content;
   content.title = "test";
   content.valueLabel = "Demand at low pressure";
-  content.values = {{"P1", {100, false}}, {"P3", {25, false}}, {"P4", {0, false}}, {"P5", {60, false}},
+  content.values = {{"P1", {100, false}},
+                    {"P3", {25, false}},
+                    {"P4", {0, false}},
+                    {"P5", {60, false}},
                     {"P6", {7, true}}};
   ASSERT_TRUE(drawNetworkMap(g, content, (folder / "map").string(), error)) << error;
   std::vector<Rgb> strokes = colours(slurp(folder / "map.svg"), "stroke");
@@ -318,18 +330,26 @@ TEST_F(EngineMapTest, GeometryComesThroughTheToolkitAndLinkColoursFollowTheMetri
   const std::string nodesSvg = slurp(folder / "nodes.svg");
   // Node circles are the filled paths with curves (the colour bar's steps are rectangles).
   std::vector<Rgb> fills;
-  std::regex circle(R"(<path[^>]*fill:rgb\(([0-9.]+)%,([0-9.]+)%,([0-9.]+)%\)[^>]*d="[^"]*C[^"]*")");
-  for (auto it = std::sregex_iterator(nodesSvg.begin(), nodesSvg.end(), circle); it != std::sregex_iterator(); ++it)
-    fills.push_back({std::stod((*it)[1]) / 100, std::stod((*it)[2]) / 100, std::stod((*it)[3]) / 100});
+  std::regex circle(
+      R"(<path[^>]*fill:rgb\(([0-9.]+)%,([0-9.]+)%,([0-9.]+)%\)[^>]*d="[^"]*C[^"]*")");
+  for (auto it = std::sregex_iterator(nodesSvg.begin(), nodesSvg.end(), circle);
+       it != std::sregex_iterator(); ++it)
+    fills.push_back(
+        {std::stod((*it)[1]) / 100, std::stod((*it)[2]) / 100, std::stod((*it)[3]) / 100});
   EXPECT_EQ(fills.size(), 3u);
   EXPECT_FALSE(holds(fills, mapColour(20, 40)));
   for (double v : {40.0, 10.0, 0.0}) EXPECT_TRUE(holds(fills, mapColour(v, 40))) << v;
-  EXPECT_FALSE(holds(colours(nodesSvg, "stroke"), mapColour(40, 40))) << "links keep the context grey";
+  EXPECT_FALSE(holds(colours(nodesSvg, "stroke"), mapColour(40, 40)))
+      << "links keep the context grey";
   // The worst is the dark end of the scale, no failure the light end.
   Rgb worst = mapColour(100, 100), none = mapColour(0, 100);
   EXPECT_LT(worst.r + worst.g + worst.b, none.r + none.g + none.b);
+  // Scale and aspect kept: x 0 to 300 and y -10 to 200 at 3 px per unit
+  // (the width fills the 900 px drawing), with the margins, title and colour bar.
   double w = 0, h = 0;
   mapSize(g, w, h);
+  EXPECT_EQ(w, 900 + 2 * 30 + 200);
+  EXPECT_EQ(h, 210 * 3 + 56 + 2 * 30);
   int png = 0;
   cairo_surface_t* image = cairo_image_surface_create_from_png((folder / "map.png").c_str());
   ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
@@ -355,13 +375,29 @@ Outcome velmo(std::vector<std::string> args) {
   return {code, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
 }
 
+TEST(ReportCommandTest, AFolderWithoutResultsIsOneErrorLine) {
+  fs::path folder = tempFolder("empty");
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  Outcome empty = velmo({"report", folder.string()});
+  EXPECT_EQ(empty.code, 3);
+  EXPECT_EQ(empty.err, "Error: cannot read the stress mode from " +
+                           (folder / "SystemFailMode.txt").string() + "\n");
+  Outcome missing = velmo({"report", (folder / "absent").string()});
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_FALSE(fs::exists(folder / "report.html"));
+  fs::remove_all(folder);
+}
+
 TEST(ReportCommandTest, ANetworkWithoutCoordinatesSaysTheMapWasSkipped) {
   fs::path folder = tempFolder("nocoords");
   fs::remove_all(folder);
   const std::string hillside = std::string(VELMO_EXAMPLES_DIR) + "/hillside_si.inp";
-  Outcome run = velmo({"--toolkit", VELMO_ENGINE_PATH, "analyse", hillside, "--out", folder.string(), "-y"});
+  Outcome run =
+      velmo({"--toolkit", VELMO_ENGINE_PATH, "analyse", hillside, "--out", folder.string(), "-y"});
   ASSERT_EQ(run.code, 0) << run.err;
-  EXPECT_NE(run.out.find("Map skipped: " + hillside + " has no [COORDINATES]."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Map skipped: " + hillside + " has no [COORDINATES]."), std::string::npos)
+      << run.out;
   EXPECT_FALSE(fs::exists(folder / "NetworkMap_Pressure.png"));
   EXPECT_TRUE(fs::exists(folder / "Criticality.csv"));
   std::string html = slurp(folder / "report.html");
@@ -417,24 +453,30 @@ TEST(ReportCommandTest, ReportRendersInHeadlessChromium) {
   if (chromium.empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
   fs::path folder = tempFolder("chromium");
   fs::remove_all(folder);
-  Outcome analysis = velmo({"--toolkit", VELMO_ENGINE_PATH, "analyse", kMapNetwork, "--out", folder.string(), "-y"});
+  Outcome analysis = velmo(
+      {"--toolkit", VELMO_ENGINE_PATH, "analyse", kMapNetwork, "--out", folder.string(), "-y"});
   ASSERT_NE(analysis.code, 3) << analysis.err;
   ASSERT_TRUE(fs::exists(folder / "NetworkMap_Pressure.svg")) << analysis.out;
-  EXPECT_NE(analysis.out.find("Map: 1 of 7 nodes have no coordinates; links to them are not drawn."),
-            std::string::npos);
+  EXPECT_NE(
+      analysis.out.find("Map: 1 of 7 nodes have no coordinates; links to them are not drawn."),
+      std::string::npos);
   ASSERT_TRUE(fs::exists(folder / "report.html"));
 
   fs::path profile = folder / "profile";
-  std::string flags = "--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking "
-                      "--disable-component-update --disable-sync --user-data-dir=" + profile.string();
+  std::string flags =
+      "--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking "
+      "--disable-component-update --disable-sync --user-data-dir=" +
+      profile.string();
   if (geteuid() == 0) flags += " --no-sandbox";
   const std::string page = "file://" + (folder / "report.html").string();
   const fs::path shot = folder / "shot.png";
-  run(chromium + " " + flags + " --virtual-time-budget=5000 --window-size=900,1600 --screenshot=" + shot.string() + " " + page + " 2>/dev/null");
+  run(chromium + " " + flags + " --virtual-time-budget=5000 --window-size=900,1600 --screenshot=" +
+      shot.string() + " " + page + " 2>/dev/null");
   ASSERT_TRUE(fs::exists(shot)) << "no screenshot";
   cairo_surface_t* image = cairo_image_surface_create_from_png(shot.c_str());
   ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
-  const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+  const int width = cairo_image_surface_get_width(image),
+            height = cairo_image_surface_get_height(image);
   EXPECT_EQ(width, 900);
   EXPECT_EQ(height, 1600);
   cairo_surface_flush(image);
@@ -452,15 +494,18 @@ TEST(ReportCommandTest, ReportRendersInHeadlessChromium) {
   EXPECT_GT(seen.size(), 20u) << "the screenshot is blank";
   EXPECT_GT(dark, 500u) << "no text drawn";
 
-  std::string dom = run(chromium + " " + flags + " --virtual-time-budget=5000 --dump-dom " + page + " 2>/dev/null");
+  std::string dom = run(chromium + " " + flags + " --virtual-time-budget=5000 --dump-dom " + page +
+                        " 2>/dev/null");
   ASSERT_FALSE(dom.empty());
   // Each ranked pipe is a row with its ID and the CSV's volume.
   std::vector<std::string> csv = lines(slurp(folder / "Criticality.csv"));
   ASSERT_GT(csv.size(), 1u);
   for (size_t i = 1; i < csv.size(); ++i) {
     std::string id = csv[i].substr(0, csv[i].find(','));
-    std::string volume = csv[i].substr(0, csv[i].find(',', csv[i].find(',', csv[i].find(',') + 1) + 1));
-    volume = csv[i].substr(volume.size() + 1, csv[i].find(',', volume.size() + 1) - volume.size() - 1);
+    std::string volume =
+        csv[i].substr(0, csv[i].find(',', csv[i].find(',', csv[i].find(',') + 1) + 1));
+    volume =
+        csv[i].substr(volume.size() + 1, csv[i].find(',', volume.size() + 1) - volume.size() - 1);
     std::string shown = htmlEscape(id);
     EXPECT_NE(dom.find("<td class=\"id\">" + shown + "</td>"), std::string::npos) << id;
     EXPECT_NE(dom.find("<td>" + volume + "</td>"), std::string::npos) << volume;
@@ -473,8 +518,9 @@ TEST(ReportCommandTest, ReportRendersInHeadlessChromium) {
   clicked.insert(clicked.rfind("</body>"),
                  "<script>document.querySelector('#ranking th:nth-child(13)').click();</script>");
   write(folder / "clicked.html", clicked);
-  std::string sorted = run(chromium + " " + flags + " --virtual-time-budget=5000 --dump-dom file://" +
-                           (folder / "clicked.html").string() + " 2>/dev/null");
+  std::string sorted =
+      run(chromium + " " + flags + " --virtual-time-budget=5000 --dump-dom file://" +
+          (folder / "clicked.html").string() + " 2>/dev/null");
   int lastRun = -1;
   std::string lastId;
   for (size_t i = 1; i < csv.size(); ++i) {
@@ -491,7 +537,8 @@ TEST(ReportCommandTest, ReportRendersInHeadlessChromium) {
   EXPECT_EQ(sorted.substr(firstId, 15 + htmlEscape(lastId).size() + 5),
             "<td class=\"id\">" + htmlEscape(lastId) + "</td>");
   size_t scripts = 0;
-  for (size_t at = dom.find("<script"); at != std::string::npos; at = dom.find("<script", at + 1)) ++scripts;
+  for (size_t at = dom.find("<script"); at != std::string::npos; at = dom.find("<script", at + 1))
+    ++scripts;
   EXPECT_EQ(scripts, 1u);
   fs::remove_all(folder);
 }

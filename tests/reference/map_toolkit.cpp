@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
     return 2;
   }
-  auto open = reinterpret_cast<int (*)(const char*, const char*, const char*)>(dlsym(lib, "ENopen"));
+  auto open =
+      reinterpret_cast<int (*)(const char*, const char*, const char*)>(dlsym(lib, "ENopen"));
   auto close = reinterpret_cast<int (*)()>(dlsym(lib, "ENclose"));
   auto count = reinterpret_cast<int (*)(int, int*)>(dlsym(lib, "ENgetcount"));
   auto coord = reinterpret_cast<int (*)(int, double*, double*)>(dlsym(lib, "ENgetcoord"));
