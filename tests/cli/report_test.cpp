@@ -253,6 +253,11 @@ TEST(ReportHtmlTest, EscapesEveryTextFromTheNetwork) {
   EXPECT_EQ(html.find("<script>x"), std::string::npos);
   EXPECT_NE(html.find("&lt;script&gt;x"), std::string::npos);
   EXPECT_NE(html.find("P&amp;2"), std::string::npos);
+  // The failed simulation is listed with its element.
+  const size_t failed = html.find("id=\"failed\"");
+  ASSERT_NE(failed, std::string::npos);
+  EXPECT_NE(html.find("<tr><td>2</td><td>1</td><td class=\"id\">P&amp;2</td>", failed),
+            std::string::npos);
   size_t scripts = 0;
   for (size_t at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1))
     ++scripts;
