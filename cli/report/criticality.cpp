@@ -159,7 +159,9 @@ std::vector<WorstCombination> worstCombinations(const ResultFolder& folder) {
         }
       }
       if (!any) continue;
-      if (w.run >= 0) w.ids = elementIdsOfRun(folder, w.run);
+      // Without any failure by the measure no combination is the worst.
+      if (w.run >= 0 && w.volume > 0) w.ids = elementIdsOfRun(folder, w.run);
+      if (w.run >= 0 && w.volume <= 0) w.run = -1, w.noFailure = true;
       result.push_back(w);
     }
   }
@@ -177,7 +179,7 @@ bool writeWorstCombinationsCsv(const std::string& path, const std::vector<WorstC
   for (const WorstCombination& w : rows) {
     out << w.magnitude << ',' << measureFile(w.measure) << ','
         << (w.run >= 0 ? std::to_string(w.run) : "") << ','
-        << (w.run >= 0 ? volumeText(w.volume) : "") << ',' << csvField(joined(w.ids, " ")) << ','
+        << (w.run >= 0 || w.noFailure ? volumeText(w.volume) : "") << ',' << csvField(joined(w.ids, " ")) << ','
         << (w.largestOfAllRuns >= 0 ? volumeText(w.largestOfAllRuns) : "") << ',' << w.soundRuns
         << "\r\n";
   }
@@ -194,9 +196,11 @@ void printWorstCombinations(std::FILE* out, const std::vector<WorstCombination>&
   std::fprintf(out, "%-4s %-28s %14s %14s  %s\n", "mag", "measure", "volume L", "largest L",
                "elements");
   for (const WorstCombination& w : rows) {
-    std::string ids = w.run >= 0 ? joined(w.ids, " ") : "(no saved sound run)";
+    std::string ids = w.run >= 0     ? joined(w.ids, " ")
+                      : w.noFailure ? "(no failure by this measure)"
+                                    : "(no saved sound run)";
     std::fprintf(out, "%-4d %-28s %14s %14s  %s\n", w.magnitude, measureTitle(w.measure),
-                 w.run >= 0 ? volumeText(w.volume).c_str() : "n/a",
+                 w.run >= 0 || w.noFailure ? volumeText(w.volume).c_str() : "n/a",
                  w.largestOfAllRuns >= 0 ? volumeText(w.largestOfAllRuns).c_str() : "n/a",
                  ids.c_str());
   }

@@ -51,7 +51,8 @@ void printWorstTen(std::FILE* out, const std::vector<CriticalElement>& rows, int
 struct WorstCombination {
   int magnitude = 0;
   Measure measure = Measure::Pressure;
-  int run = -1;  // -1: no saved sound run at this magnitude
+  int run = -1;  // -1: no saved sound run at this magnitude, or no failure at all
+  bool noFailure = false;  // every saved sound run of the magnitude has 0 by the measure
   double volume = 0;
   std::vector<std::string> ids;
   double largestOfAllRuns = -1;  // -1: no sound run at all

@@ -251,8 +251,8 @@ std::string renderReport(const ReportContent& c) {
            "Elements</th><th>Largest of all sound runs</th></tr></thead><tbody>\n";
     for (const WorstCombination& w : c.worst)
       out << "<tr><td>" << w.magnitude << "</td>" << td(measureTitle(w.measure), true)
-          << td(w.run >= 0 ? volumeText(w.volume) : "n/a")
-          << td(w.run >= 0 ? std::to_string(w.run) : "") << td(joined(w.ids), true)
+          << td(w.run >= 0 || w.noFailure ? volumeText(w.volume) : "n/a")
+          << td(w.run >= 0 ? std::to_string(w.run) : "") << td(w.noFailure ? "(no failure by this measure)" : joined(w.ids), true)
           << td(w.largestOfAllRuns >= 0 ? volumeText(w.largestOfAllRuns) : "n/a") << "</tr>\n";
     out << "</tbody></table></div>\n";
   }

@@ -232,8 +232,18 @@ TEST(CriticalityTest, WorstCombinationPerMagnitudeAmongSavedRunsBesideTheLargest
     EXPECT_DOUBLE_EQ(worst[i].largestOfAllRuns, expected[i].largest) << i;
     EXPECT_EQ(worst[i].ids, expected[i].ids) << i;
   }
+  // No failure by a measure: no combination is named.
+  writeFolder(folder, 2, ids, {{0, {}, 0, 0, 0}, {1, {0}, 5, 0, 0}, {1, {1}, 7, 0, 0}});
+  ASSERT_TRUE(readResultFolder(folder.string(), result, error)) << error;
+  std::vector<WorstCombination> none = worstCombinations(result);
+  ASSERT_EQ(none.size(), 3u);
+  EXPECT_EQ(none[1].run, -1);
+  EXPECT_TRUE(none[1].noFailure);
+  EXPECT_TRUE(none[1].ids.empty());
+  EXPECT_FALSE(none[0].noFailure);
+  EXPECT_EQ(none[0].ids, std::vector<std::string>{"PU2"});
   // The single failures of the multiple run are ranked as well.
-  EXPECT_EQ(rankSingleFailures(result).size(), 3u);
+  EXPECT_EQ(rankSingleFailures(result).size(), 2u);
   fs::remove_all(folder);
 }
 
