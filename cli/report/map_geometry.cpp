@@ -53,7 +53,8 @@ bool readNetworkGeometry(const std::string& networkFile, const std::string& repo
   bind(library, "ENgetvertexcount", tk.ENgetvertexcount, missing);
   bind(library, "ENgetvertex", tk.ENgetvertex, missing);
   if (!missing.empty()) {
-    error = "the toolkit lacks " + missing + " (EPANET 2.2 and later have them)";
+    error = "the toolkit lacks " + missing +
+            ", which the map needs (EPANET 2.2 and later have them all)";
     freeLibrary(library);
     return false;
   }
