@@ -1,6 +1,8 @@
 #include "cli/report/html_report.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -104,9 +106,19 @@ const char* kParameterNames[][2] = {
     {"ContamRate", "Contaminant source strength"},
 };
 
+// Vector images print sharply; a large network's SVG is many megabytes,
+// so above kLargestInlineSvg its PNG beside it stands in.
+constexpr std::uintmax_t kLargestInlineSvg = 2 * 1024 * 1024;
+
 void figure(std::ostringstream& out, const ReportImage& image) {
-  const bool svg = image.file.size() > 4 && image.file.substr(image.file.size() - 4) == ".svg";
-  std::string uri = dataUri(image.file, svg ? "image/svg+xml" : "image/png");
+  std::string file = image.file;
+  bool svg = file.size() > 4 && file.substr(file.size() - 4) == ".svg";
+  std::error_code ec;
+  if (svg && std::filesystem::file_size(file, ec) > kLargestInlineSvg && !ec) {
+    std::string png = file.substr(0, file.size() - 4) + ".png";
+    if (std::filesystem::exists(png, ec)) file = png, svg = false;
+  }
+  std::string uri = dataUri(file, svg ? "image/svg+xml" : "image/png");
   if (uri.empty()) return;
   out << "<figure><img src=\"" << uri << "\" alt=\"" << htmlEscape(image.caption)
       << "\"><figcaption>" << htmlEscape(image.caption) << "</figcaption></figure>\n";

@@ -273,6 +273,20 @@ TEST(ReportHtmlTest, EscapesEveryTextFromTheNetwork) {
     ++scripts;
   EXPECT_EQ(scripts, 1u) << "only the sorting script";
   EXPECT_EQ(html.find("src=\"http"), std::string::npos);
+
+  // Images are inline: SVG, or beyond 2 MB of SVG the PNG beside it.
+  write(folder / "small.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>");
+  write(folder / "large.svg", std::string(2 * 1024 * 1024 + 1, ' '));
+  write(folder / "large.png", "PNG");
+  content.maps = {{"small", (folder / "small.svg").string()}, {"large", (folder / "large.svg").string()}};
+  html = renderReport(content);
+  EXPECT_NE(html.find("src=\"" + dataUri((folder / "small.svg").string(), "image/svg+xml") + "\""),
+            std::string::npos);
+  EXPECT_NE(html.find("src=\"data:image/png;base64,UE5H\""), std::string::npos);
+  write(folder / "one", "P");
+  write(folder / "two", "PN");
+  EXPECT_EQ(dataUri((folder / "one").string(), "x/y"), "data:x/y;base64,UA==");
+  EXPECT_EQ(dataUri((folder / "two").string(), "x/y"), "data:x/y;base64,UE4=");
   fs::remove_all(folder);
 }
 
