@@ -146,6 +146,7 @@ TOOLKIT_API EN_getnumdemands(EN_Project ph, int nodeIndex, int* numDemands);
 TOOLKIT_API EN_getbasedemand(EN_Project ph, int nodeIndex, int demandIndex, double* baseDemand);
 TOOLKIT_API EN_setbasedemand(EN_Project ph, int nodeIndex, int demandIndex, double baseDemand);
 TOOLKIT_API EN_getdemandpattern(EN_Project ph, int nodeIndex, int demandIndex, int* patIndex);
+TOOLKIT_API EN_getcoord(EN_Project ph, int index, double* x, double* y);
 
 /* Links */
 TOOLKIT_API EN_getlinkindex(EN_Project ph, const char* id, int* index);
@@ -156,6 +157,8 @@ TOOLKIT_API EN_getlinkvalue(EN_Project ph, int index, int property, double* valu
 TOOLKIT_API EN_setlinkvalue(EN_Project ph, int index, int property, double value);
 TOOLKIT_API EN_getpumptype(EN_Project ph, int linkIndex, int* pumpType);
 TOOLKIT_API EN_getheadcurveindex(EN_Project ph, int linkIndex, int* curveIndex);
+TOOLKIT_API EN_getvertexcount(EN_Project ph, int index, int* count);
+TOOLKIT_API EN_getvertex(EN_Project ph, int index, int vertex, double* x, double* y);
 
 /* Time parameters and options */
 TOOLKIT_API EN_gettimeparam(EN_Project ph, int param, long* value);
@@ -246,6 +249,7 @@ TOOLKIT_API ENgetnumdemands(int nodeIndex, int* numDemands);
 TOOLKIT_API ENgetbasedemand(int nodeIndex, int demandIndex, float* baseDemand);
 TOOLKIT_API ENsetbasedemand(int nodeIndex, int demandIndex, float baseDemand);
 TOOLKIT_API ENgetdemandpattern(int nodeIndex, int demandIndex, int* patIndex);
+TOOLKIT_API ENgetcoord(int index, double* x, double* y);
 
 /* Links */
 TOOLKIT_API ENgetlinkindex(const char* id, int* index);
@@ -256,6 +260,8 @@ TOOLKIT_API ENgetlinkvalue(int index, int property, float* value);
 TOOLKIT_API ENsetlinkvalue(int index, int property, float value);
 TOOLKIT_API ENgetpumptype(int linkIndex, int* pumpType);
 TOOLKIT_API ENgetheadcurveindex(int linkIndex, int* curveIndex);
+TOOLKIT_API ENgetvertexcount(int index, int* count);
+TOOLKIT_API ENgetvertex(int index, int vertex, double* x, double* y);
 
 /* Time parameters and options */
 TOOLKIT_API ENgettimeparam(int param, long* value);

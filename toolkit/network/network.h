@@ -57,6 +57,9 @@ struct Node {
   Source source;
   int tank = -1;               // index into Network::tanks for tanks and reservoirs
   std::string comment;
+  // Map position from [COORDINATES]; used by no computation.
+  bool hasCoordinates = false;
+  double x = 0.0, y = 0.0;
 };
 
 // Tanks and reservoirs (a reservoir has area 0 and a fixed or patterned head).
@@ -81,6 +84,10 @@ struct Tank {
   bool bulkCoeffSet = false;   // false: use the global bulk coefficient
 };
 
+struct MapPoint {
+  double x = 0.0, y = 0.0;
+};
+
 struct Link {
   std::string id;
   LinkType type = LinkType::Pipe;
@@ -98,6 +105,8 @@ struct Link {
   int pump = -1;               // index into Network::pumps
   int valve = -1;              // index into Network::valves
   std::string comment;
+  // Interior points of the link's drawn shape from [VERTICES], in file order.
+  std::vector<MapPoint> vertices;
 };
 
 struct Pump {

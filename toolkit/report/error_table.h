@@ -61,6 +61,7 @@ enum ErrorCode {
   kErrIdName = 252,
   kErrNoDemand = 253,
   kErrNoCoords = 254,
+  kErrBadVertex = 255,
   kErrNoRule = 257,
   kErrNoRuleClause = 258,
   kErrSolverActive = 262,
