@@ -421,11 +421,11 @@ TEST(ReportCommandTest, AFolderWithoutResultsIsOneErrorLine) {
 TEST(ReportCommandTest, ANetworkWithoutCoordinatesSaysTheMapWasSkipped) {
   fs::path folder = tempFolder("nocoords");
   fs::remove_all(folder);
-  const std::string hillside = std::string(VELMO_EXAMPLES_DIR) + "/hillside_si.inp";
+  const std::string lakeview = std::string(VELMO_EXAMPLES_DIR) + "/lakeview_us.inp";
   Outcome run =
-      velmo({"--toolkit", VELMO_ENGINE_PATH, "analyse", hillside, "--out", folder.string(), "-y"});
+      velmo({"--toolkit", VELMO_ENGINE_PATH, "analyse", lakeview, "--out", folder.string(), "-y"});
   ASSERT_EQ(run.code, 0) << run.err;
-  EXPECT_NE(run.out.find("Map skipped: " + hillside + " has no [COORDINATES]."), std::string::npos)
+  EXPECT_NE(run.out.find("Map skipped: " + lakeview + " has no [COORDINATES]."), std::string::npos)
       << run.out;
   EXPECT_FALSE(fs::exists(folder / "NetworkMap_Pressure.png"));
   EXPECT_TRUE(fs::exists(folder / "Criticality.csv"));
