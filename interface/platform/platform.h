@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace velmo {
 
@@ -36,6 +38,18 @@ void showMessage(const char* text, const char* caption);
 using MessageSink = void (*)(void* context, const char* caption, const char* text);
 // Installs (or, with nullptr, removes) the sink that receives every message.
 void setMessageSink(MessageSink sink, void* context);
+
+// A message held back instead of shown: the parallel analysis holds the
+// messages of each scenario that a worker runs and shows them when that
+// scenario's results are written, so that they come in run order and never
+// for a scenario whose results are discarded.
+struct HeldMessage {
+  std::string caption;
+  std::string text;
+};
+// While `held` is set on the calling thread, showMessage on that thread
+// appends to it; nullptr shows them again.
+void holdMessagesOnThisThread(std::vector<HeldMessage>* held);
 
 // ---- Progress console --------------------------------------------------
 // Opens the progress console for an analysis. On Windows a console is

@@ -24,6 +24,8 @@ SinkSlot& sinkSlot() {
   return slot;
 }
 
+thread_local std::vector<HeldMessage>* heldOnThisThread = nullptr;
+
 std::FILE*& redirect() {
   static std::FILE* stream = nullptr;
   return stream;
@@ -42,9 +44,15 @@ void setMessageSink(MessageSink sink, void* context) {
   sinkSlot().context = context;
 }
 
+void holdMessagesOnThisThread(std::vector<HeldMessage>* held) { heldOnThisThread = held; }
+
 void showMessage(const char* text, const char* caption) {
   if (!text) text = "";
   if (!caption) caption = "";
+  if (heldOnThisThread) {
+    heldOnThisThread->push_back({caption, text});
+    return;
+  }
   if (sinkSlot().sink) {
     sinkSlot().sink(sinkSlot().context, caption, text);
     return;
