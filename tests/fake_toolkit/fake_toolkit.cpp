@@ -105,7 +105,7 @@ struct Pattern {
 // call of `name` in that project returns `code`.
 struct ClosingRule {
   std::string name;
-  int link, code;
+  int link, closedAtLeast, code;
 };
 
 // The switches, shared by every project; set before a run, read during it.
@@ -601,8 +601,14 @@ int impl_ENsetlinkvalue(int index, int code, float value) {
     if (code != 11) return kBadParameter;  // only the status is played
     s.linkStatus[index - 1] = value == 0.0f ? 0.0f : 1.0f;
     const std::vector<ClosingRule>& closing = switches().closingRules;
-    for (std::size_t i = 0; i < closing.size(); ++i)
-      if (value == 0.0f && closing[i].link == index) s.armed.insert(i);
+    int closedNow = 0;
+    for (float status : s.linkStatus) closedNow += status == 0.0f ? 1 : 0;
+    for (std::size_t i = 0; i < closing.size(); ++i) {
+      const int link = closing[i].link;
+      const bool linkClosed = validLink(link) && s.linkStatus[link - 1] == 0.0f;
+      if (value == 0.0f && linkClosed && closedNow >= closing[i].closedAtLeast)
+        s.armed.insert(i);
+    }
     return 0;
   });
 }
@@ -992,8 +998,8 @@ void FakeToolkit_failCall(const char* name, int nth, int code, int andAfter) {
   switches().rules.push_back({name ? name : "", nth, code, andAfter != 0});
 }
 
-void FakeToolkit_failAfterClosing(const char* name, int link, int code) {
-  switches().closingRules.push_back({name ? name : "", link, code});
+void FakeToolkit_failAfterClosing(const char* name, int link, int closedAtLeast, int code) {
+  switches().closingRules.push_back({name ? name : "", link, closedAtLeast, code});
 }
 
 int FakeToolkit_projectsCreated(void) {

@@ -76,10 +76,12 @@ FAKE_TOOLKIT_CONTROL_API void FakeToolkit_setFlowUnits(int flowUnitsCode);
 FAKE_TOOLKIT_CONTROL_API void FakeToolkit_failCall(const char* name, int nth, int code, int andAfter);
 
 /* Once a project (the legacy functions' network, or one of the project API)
-   has had link `link` closed (ENsetlinkvalue(link, 11, 0.0)), its next call
-   of `name` returns `code`, once: an error that follows one scenario
-   whichever worker runs it. */
-FAKE_TOOLKIT_CONTROL_API void FakeToolkit_failAfterClosing(const char* name, int link, int code);
+   has link `link` closed together with at least closedAtLeast - 1 others
+   (checked at each ENsetlinkvalue(..., 11, 0.0)), its next call of `name`
+   returns `code`, once: an error that follows one combination whichever
+   worker runs it. */
+FAKE_TOOLKIT_CONTROL_API void FakeToolkit_failAfterClosing(const char* name, int link,
+                                                          int closedAtLeast, int code);
 /* Projects made by EN_createproject since the last reset; projects not yet
    deleted. */
 FAKE_TOOLKIT_CONTROL_API int FakeToolkit_projectsCreated(void);
