@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -17,21 +16,6 @@ namespace velmo {
 
 const char* const kSerialToolkitLine =
     "The toolkit has no project API: scenarios run one at a time\n";
-
-int analysisThreadCount() {
-  if (const char* text = std::getenv("VELMO_THREADS")) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && value >= 1 && value <= 4096)
-      return static_cast<int>(value);
-  }
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware > 0 ? static_cast<int>(hardware) : 1;
-}
-
-int analysisThreadsFor(const ToolkitBinding& binding) {
-  return binding.projectApi ? analysisThreadCount() : 1;
-}
 
 void showHeldMessages(const std::vector<HeldMessage>& messages) {
   for (const HeldMessage& m : messages) showMessage(m.text.c_str(), m.caption.c_str());

@@ -12,18 +12,11 @@
 #include <vector>
 
 #include "analysis/scenario_step.h"
+#include "interface/platform/analysis_threads.h"
 #include "interface/platform/platform.h"
 #include "interface/platform/toolkit_binding.h"
 
 namespace velmo {
-
-// Threads an analysis uses: the environment variable VELMO_THREADS when it
-// holds a whole number of 1 or more, else every hardware thread.
-int analysisThreadCount();
-
-// The threads an analysis on this binding will use: 1 without the project
-// API, else analysisThreadCount().
-int analysisThreadsFor(const ToolkitBinding& binding);
 
 // Text of the progress line that an analysis prints when it runs its
 // scenarios one at a time although more threads were asked for.

@@ -6,6 +6,8 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "cli/commands.h"
 #include "interface/platform/platform.h"
@@ -15,6 +17,28 @@
 #endif
 
 namespace velmo::cli {
+namespace {
+
+// --jobs N: the threads the library's analyses use (VELMO_THREADS); 1 runs
+// the scenarios one at a time.
+void addJobsOption(CLI::App& command, int& jobs) {
+  command.add_option("-j,--jobs", jobs,
+                     "Threads that simulate scenarios side by side (default: all hardware "
+                     "threads; 1: one at a time)")
+      ->check(CLI::Range(1, 4096));
+}
+
+void useJobs(int jobs) {
+  if (jobs <= 0) return;
+  const std::string value = std::to_string(jobs);
+#ifdef _WIN32
+  _putenv_s("VELMO_THREADS", value.c_str());
+#else
+  setenv("VELMO_THREADS", value.c_str(), 1);
+#endif
+}
+
+}  // namespace
 
 int runVelmo(int argc, const char* const* argv) {
   CLI::App app{"velmo: stress-test the resilience of a water distribution network"};
@@ -28,6 +52,7 @@ int runVelmo(int argc, const char* const* argv) {
 
   AnalysisParameters p;
   int writeInventory = 0;
+  int jobs = 0;
 
   CLI::App* analyse = app.add_subcommand(
       "analyse", "Run a whole analysis: installation test, inputs, inventory, estimate, "
@@ -39,6 +64,7 @@ int runVelmo(int argc, const char* const* argv) {
   addLimitOptions(*analyse, p);
   analyse->add_flag("-v,--verbose", p.verbose, "Show the library's progress lines as they come");
   analyse->add_flag("--no-plots", p.noPlots, "Do not draw the response-curve plots");
+  addJobsOption(*analyse, jobs);
 
   CLI::App* testRun = app.add_subcommand("test-run", "Check that the toolkit loads and the network runs");
   testRun->add_option("network", p.network, "Network model (.inp)")->required()->check(CLI::ExistingFile);
@@ -59,12 +85,14 @@ int runVelmo(int argc, const char* const* argv) {
   addLimitOptions(*initialise, p);
   initialise->add_flag("--write-inventory", writeInventory,
                        "Write the inventory files instead of showing the estimate");
+  addJobsOption(*initialise, jobs);
 
   CLI::App* single = app.add_subcommand("run-single", "Run every single-element failure");
   addNetworkOptions(*single, p);
   addStressOptions(*single, p);
   addWindowOptions(*single, p);
   single->add_flag("-v,--verbose", p.verbose, "Show the library's progress lines as they come");
+  addJobsOption(*single, jobs);
 
   CLI::App* multiple = app.add_subcommand("run-multiple", "Run the multiple-failure analysis");
   addNetworkOptions(*multiple, p);
@@ -72,6 +100,7 @@ int runVelmo(int argc, const char* const* argv) {
   addWindowOptions(*multiple, p);
   addSearchOptions(*multiple, p);
   multiple->add_flag("-v,--verbose", p.verbose, "Show the library's progress lines as they come");
+  addJobsOption(*multiple, jobs);
 
   CLI::App* summary = app.add_subcommand(
       "summary", "Write the response curves and status files of a results folder");
@@ -95,6 +124,7 @@ int runVelmo(int argc, const char* const* argv) {
   }
 
   if (!toolkit.empty()) velmo::setToolkitPathOverride(toolkit.c_str());
+  useJobs(jobs);
 
   Session session;
   attachMessages(session);
