@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "interface/platform/messages.h"
+#include "stress/failure_hold.h"
 
 namespace velmo {
 
@@ -37,6 +38,7 @@ bool prepareAnalysis(AnalysisSession& session, const AnalysisParameters& given,
                       p.simDuration, true, nullptr, limPressure, session.inventory))
     return false;
   session.elementCount = stressElementCount(session.inventory, p.stressMode);
+  warnUnheldReopening(session.inventory, p.stressMode);
   session.resultsFolder = p.resultsFolder;
 
   ScenarioStepContext& step = session.step;

@@ -6,7 +6,9 @@
 // opened once, then every iteration is openH/initH/runH-nextH loop/closeH
 // (or openQ/initQ/runQ-nextQ loop/closeQ after one saved hydraulic run, or
 // both: a saving hydraulic run, ENinitH(1), followed by the quality loop).
-// Parsing is timed on its own too (ENopen and ENclose of ky4 and Net6).
+// Parsing is timed on its own too (ENopen and ENclose of ky4 and Net6), and
+// so is the readout of one period (ENgetnodevalue / ENgetlinkvalue of every
+// node and link, as an analysis reads them at every period; ours only).
 //
 // Own flags (before the Google Benchmark ones):
 //   --toolkit=<library>      default: our libepanet2 from this build
@@ -140,6 +142,35 @@ void runJob(benchmark::State& state, const Job& job) {
   en.ENclose();
 }
 
+// One period's readout: demand, head and pressure of every node, flow of
+// every link, after the first period of a hydraulic run of the network.
+void runReadout(benchmark::State& state, const std::string& network) {
+  const std::string path = std::string(VELMO_NETWORKS_DIR) + "/" + network;
+  const std::string report = std::string(VELMO_BENCH_WORK_DIR) + "/engine_bench.rpt";
+  int nodes = 0, links = 0, code = 0;
+  long t = 0;
+  if ((code = en.ENopen(path.c_str(), report.c_str(), "")) >= 100 || (code = en.ENopenH()) >= 100 ||
+      (code = en.ENinitH(0)) >= 100 || (code = en.ENrunH(&t)) >= 100 ||
+      (code = en.ENgetcount(reference::kNodeCount, &nodes)) >= 100 ||
+      (code = en.ENgetcount(reference::kLinkCount, &links)) >= 100) {
+    state.SkipWithError(("toolkit call failed with " + std::to_string(code)).c_str());
+    en.ENclose();
+    return;
+  }
+  const int nodeProperties[] = {reference::kDemand, reference::kHead, reference::kPressure};
+  for (auto _ : state) {
+    float sum = 0.0f, v = 0.0f;
+    for (int property : nodeProperties)
+      for (int i = 1; i <= nodes; ++i) code |= en.ENgetnodevalue(i, property, &v), sum += v;
+    for (int i = 1; i <= links; ++i) code |= en.ENgetlinkvalue(i, reference::kFlow, &v), sum += v;
+    benchmark::DoNotOptimize(sum);
+  }
+  if (code) state.SkipWithError("a value read failed");
+  state.counters["values"] = static_cast<double>(3 * nodes + links);
+  en.ENcloseH();
+  en.ENclose();
+}
+
 struct Timing {
   double ms = 0;
   long periods = 0;
@@ -221,6 +252,12 @@ int main(int argc, char** argv) {
   for (const Job& job : jobs()) {
     benchmark::RegisterBenchmark(benchName(job).c_str(), [job](benchmark::State& s) { runJob(s, job); })
         ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  for (const char* network : {"Net3.inp", "Net6.inp"}) {
+    const std::string name = std::string("readout/") + std::string(network).substr(0, std::strlen(network) - 4);
+    benchmark::RegisterBenchmark(name.c_str(), [network](benchmark::State& s) { runReadout(s, network); })
+        ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
   }
   RecordingReporter reporter;

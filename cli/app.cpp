@@ -7,9 +7,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/network_facts.h"
+#include "cli/option_checks.h"
+#include "cli/toolkit_causes.h"
 #include "interface/platform/platform.h"
 
 #ifndef VELMO_VERSION
@@ -38,12 +42,45 @@ void useJobs(int jobs) {
 #endif
 }
 
+// After a failed command: what lies behind the library's one-line message.
+void explainFailure(const Session& session, const AnalysisParameters& p,
+                    const std::string& toolkit) {
+  if (session.toolkitLoadFailed) {
+    std::string problem = toolkitLoadProblem(toolkit);
+    if (!problem.empty()) std::fprintf(stderr, "  The toolkit library: %s\n", problem.c_str());
+  } else if (session.lastToolkitCode != 0 && !p.report.empty()) {
+    printToolkitCauses(stderr, p.report, session.lastToolkitCode);
+  }
+}
+
+int runCommand(int argc, const char* const* argv);
+
 }  // namespace
 
 int runVelmo(int argc, const char* const* argv) {
+  // Nothing may end the program with an uncaught exception: whatever
+  // escapes a command is one error line and the error exit code.
+  try {
+    return runCommand(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Error: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "Error: unexpected failure\n");
+  }
+  detachMessages();
+  velmo::setProgressRedirect(nullptr);
+  velmo::setToolkitPathOverride(nullptr);
+  return kExitError;
+}
+
+namespace {
+
+int runCommand(int argc, const char* const* argv) {
   CLI::App app{"velmo: stress-test the resilience of a water distribution network"};
   app.set_version_flag("--version", std::string("velmo ") + VELMO_VERSION);
   app.require_subcommand(1);
+  // Options of the whole program (--toolkit) are taken after the subcommand too.
+  app.fallthrough(true);
   std::string toolkit;
   app.add_option("--toolkit", toolkit,
                  "EPANET 2 toolkit library to run on instead of the bundled engine "
@@ -65,6 +102,8 @@ int runVelmo(int argc, const char* const* argv) {
   analyse->add_flag("-v,--verbose", p.verbose, "Show the library's progress lines as they come");
   analyse->add_flag("--no-plots", p.noPlots, "Do not draw the response-curve plots");
   addJobsOption(*analyse, jobs);
+  analyse->add_flag("-y,--yes", p.yes,
+                    "Start a huge analysis (over a million simulations or an hour) without asking");
 
   CLI::App* testRun = app.add_subcommand("test-run", "Check that the toolkit loads and the network runs");
   testRun->add_option("network", p.network, "Network model (.inp)")->required()->check(CLI::ExistingFile);
@@ -108,9 +147,10 @@ int runVelmo(int argc, const char* const* argv) {
   summary->add_option("-s,--stress", p.stress, "Stress mode of the analysis")
       ->capture_default_str()
       ->check(CLI::IsMember({"pipe", "pump", "demand", "contaminant"}));
-  summary->add_option("-r,--random", p.numRandom, "Random combinations per magnitude of the analysis")
-      ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
+  CLI::Option* summaryRandom = summary->add_option(
+      "-r,--random", p.numRandom,
+      "Random combinations per magnitude of the analysis (default: the folder's NumRandom.txt)")
+      ->check(wholeIn(1, kMostCombinations, ""));
   summary->add_option("-t,--title", p.title, "Run title")->required();
   summary->add_flag("--no-plots", p.noPlots, "Do not draw the response-curve plots");
 
@@ -119,8 +159,26 @@ int runVelmo(int argc, const char* const* argv) {
   } catch (const CLI::Success& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
+    // One line that names the option at fault.
+    std::fprintf(stderr, "Error: %s\n", e.what());
     return kExitUsage;
+  }
+
+  if (*analyse || *saveInputs || *single || *multiple) {
+    double step = p.network.empty() ? 3600 : scanNetwork(p.network).hydraulicStepSec;
+    std::string window = checkFailureWindow(p.duration, p.failStart, p.failDuration, step);
+    if (!window.empty()) {
+      std::fprintf(stderr, "Error: %s\n", window.c_str());
+      return kExitUsage;
+    }
+  }
+
+  if (*summary && summaryRandom->count() == 0) {
+    // The analysis wrote its number of draws: the means are taken over that many.
+    std::FILE* saved = std::fopen((p.out + "/NumRandom.txt").c_str(), "r");
+    int value = 0;
+    if (saved != nullptr && std::fscanf(saved, "%d", &value) == 1 && value > 0) p.numRandom = value;
+    if (saved != nullptr) std::fclose(saved);
   }
 
   if (!toolkit.empty()) velmo::setToolkitPathOverride(toolkit.c_str());
@@ -136,9 +194,11 @@ int runVelmo(int argc, const char* const* argv) {
   else if (*single) code = runSingle(p, session);
   else if (*multiple) code = runMultiple(p, session);
   else if (*summary) code = runSummary(p, session);
+  if (code == kExitError) explainFailure(session, p, toolkit);
   detachMessages();
   velmo::setToolkitPathOverride(nullptr);
   return code;
 }
 
+}  // namespace
 }  // namespace velmo::cli

@@ -3,14 +3,20 @@
 // estimate, analysis, summary.
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "cli/curve_table.h"
+#include "cli/network_facts.h"
 #include "cli/plot.h"
 #include "cli/response_curves.h"
+#include "cli/run_review.h"
+#include "interface/platform/stream_tools.h"
 #include "interface/velmocode.h"
 
 namespace velmo::cli {
@@ -18,14 +24,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Every filesystem call takes an error_code: a path the system refuses (a
+// name longer than the file system allows, a folder without permission) is
+// a message, never an exception.
 bool ensureFolder(const std::string& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (!fs::is_directory(folder)) {
-    std::fprintf(stderr, "Error: cannot create the results folder %s\n", folder.c_str());
+  std::error_code statEc;
+  if (!fs::is_directory(folder, statEc)) {
+    const std::error_code& why = ec ? ec : statEc;
+    std::fprintf(stderr, "Error: cannot create the results folder %s%s%s\n", folder.c_str(),
+                 why ? ": " : "", why ? why.message().c_str() : "");
     return false;
   }
   return true;
+}
+
+std::string folderOf(const std::string& file) {
+  std::string parent = fs::path(file).parent_path().string();
+  return parent.empty() ? "." : parent;
 }
 
 // Outcome of a library step: the session's error count rose, or not.
@@ -55,21 +72,26 @@ int elementCount(const AnalysisParameters& p) {
   return mode >= 1 && mode <= 4 ? readCount(p.out + "/" + files[mode]) : -1;
 }
 
-// Upper estimate of the scenarios, parsed from the initialisation report
-// ("Number of simulations required = L" or "= L - U").
-int estimatedScenarios(const std::string& report) {
-  const char* key = "Number of simulations required = ";
-  const char* at = std::strstr(report.c_str(), key);
-  if (at == nullptr) return 0;
-  int low = 0, high = 0;
-  int n = std::sscanf(at + std::strlen(key), "%d - %d", &low, &high);
-  return n == 2 ? high : n == 1 ? low : 0;
-}
-
 int analysisOutcome(const AnalysisParameters& p, const Session& session, int errorsBefore) {
   if (session.errorCount > errorsBefore) return kExitError;
-  if (!fs::exists(p.out + "/FailedSims.txt")) return kExitError;
+  std::error_code ec;
+  if (!fs::exists(p.out + "/FailedSims.txt", ec)) return kExitError;
   return anySimulationFailed(p.out) ? kExitFailedSimulations : kExitOk;
+}
+
+// The runs per magnitude, their failures, and what follows from them.
+std::vector<MagnitudeRuns> reviewRuns(const AnalysisParameters& p) {
+  std::vector<MagnitudeRuns> runs = countRuns(p.out, stressModeCode(p.stress));
+  if (runs.empty()) return runs;
+  printRunCounts(stdout, runs);
+  int failed = 0, ran = 0;
+  for (const MagnitudeRuns& r : runs) failed += r.failed, ran += r.ran;
+  if (failed > 0)
+    std::printf("%d of %d simulations failed (FailedSims.txt): they are left out of the "
+                "minimum, mean and maximum, and as they are often the worst cases the curves "
+                "may understate the failure.\n",
+                failed, ran);
+  return runs;
 }
 
 int runAnalysisStep(AnalysisParameters& p, Session& session, int estimate) {
@@ -98,9 +120,7 @@ int runAnalysisStep(AnalysisParameters& p, Session& session, int estimate) {
 
 int runTestRun(AnalysisParameters& p, Session& session) {
   completeParameters(p);
-  if (!ensureFolder(fs::path(p.report).parent_path().empty() ? "."
-                                                             : fs::path(p.report).parent_path().string()))
-    return kExitError;
+  if (!ensureFolder(folderOf(p.report))) return kExitError;
   int result = Velmo_TestRun(p.network.c_str(), nullptr, p.report.c_str());
   (void)session;
   if (result == 0) std::printf("Installation test passed: %s opens and runs.\n", p.network.c_str());
@@ -134,12 +154,14 @@ int runSingle(AnalysisParameters& p, Session& session) {
   completeParameters(p);
   if (!ensureFolder(p.out)) return kExitError;
   p.analysis = "single";
+  warnBeforeRun(p, scanNetwork(p.network), elementCount(p), session);
   return runAnalysisStep(p, session, 0);
 }
 
 int runMultiple(AnalysisParameters& p, Session& session) {
   completeParameters(p);
   if (!ensureFolder(p.out)) return kExitError;
+  warnBeforeRun(p, scanNetwork(p.network), elementCount(p), session);
   return runAnalysisStep(p, session, 0);
 }
 
@@ -149,10 +171,12 @@ int runSummary(AnalysisParameters& p, Session& session) {
   int result = Velmo_ExtractSummary(p.title.c_str(), p.out.c_str(), stressModeCode(p.stress),
                                     p.numRandom);
   if (result != 0 || session.errorCount > before) return kExitError;
-  return showResponseCurves(p, !p.noPlots);
+  return showResponseCurves(p, !p.noPlots, reviewRuns(p));
 }
 
 int runAnalyse(AnalysisParameters& p, Session& session) {
+  // A single analysis has magnitudes 0 and 1 only: its files say so too.
+  if (analysisTypeCode(p.analysis) == 1) p.maxMag = 1;
   completeParameters(p);
   if (!ensureFolder(p.out)) return kExitError;
 
@@ -164,44 +188,53 @@ int runAnalyse(AnalysisParameters& p, Session& session) {
 
   std::printf("\nEstimate\n--------\n");
   if (int code = runInitialise(p, session, 0); code != kExitOk) return code;
-  int estimate = estimatedScenarios(session.lastReport);
-  if (analysisTypeCode(p.analysis) == 1) {
-    int n = elementCount(p);
-    if (n >= 0) estimate = n + 1;
+  int elements = elementCount(p);
+  const NetworkFacts facts = scanNetwork(p.network);
+  warnBeforeRun(p, facts, elements, session);
+  WorkEstimate work = estimateWork(std::max(elements, 0), analysisTypeCode(p.analysis),
+                                   p.numRandom, p.maxMag, session.lastReport);
+  if (work.reported >= 0 && work.reported != work.simulations)
+    std::printf("(Counted without the report's 32-bit overflow: up to %.0f simulations.)\n",
+                work.simulations);
+  std::string refusal;
+  if (!confirmHugeRun(work, p.yes, isTerminal(stdin) && isTerminal(stdout), stdin, stdout,
+                      refusal)) {
+    std::fprintf(stderr, "Error: %s\n", refusal.c_str());
+    return kExitUsage;
   }
+  int estimate = work.simulations < 2e9 ? static_cast<int>(work.simulations) : 0;
 
   std::printf("\nRunning the analysis (progress log: %s/progress.log)\n", p.out.c_str());
   int analysis = runAnalysisStep(p, session, estimate);
   if (analysis == kExitError) return analysis;
 
-  if (int shown = runSummary(p, session); shown != kExitOk) return shown;
-  if (analysis == kExitFailedSimulations)
-    std::printf("\nNote: some simulations failed (see FailedSims.txt); they are left out of "
-                "the minimum, mean and maximum.\n");
+  int before = session.errorCount;
+  int result = Velmo_ExtractSummary(p.title.c_str(), p.out.c_str(), stressModeCode(p.stress),
+                                    p.numRandom);
+  if (result != 0 || session.errorCount > before) return kExitError;
+  std::vector<MagnitudeRuns> runs = reviewRuns(p);
+  warnAfterRun(p, facts, runs, session);
+  if (int shown = showResponseCurves(p, !p.noPlots, runs); shown != kExitOk) return shown;
   std::printf("\nResults are in %s\n", p.out.c_str());
   return analysis;
 }
 
-int showResponseCurves(const AnalysisParameters& p, bool drawPlots) {
+int showResponseCurves(const AnalysisParameters& p, bool drawPlots,
+                       const std::vector<MagnitudeRuns>& runs) {
   int stress = stressModeCode(p.stress);
   for (const std::string& aspect : responseAspects()) {
-    ResponseCurve curve;
+    ResponseCurve file;
     std::string error;
-    if (!readResponseCurve(p.out + "/" + responseFileName(aspect), aspect, curve, error)) {
+    if (!readResponseCurve(p.out + "/" + responseFileName(aspect), aspect, file, error)) {
       std::fprintf(stderr, "Error: %s\n", error.c_str());
       return kExitError;
     }
-    std::printf("\n%s (%s)\n", curve.effectLine.c_str(), p.title.c_str());
-    std::printf("%9s | %12s %12s %12s | %8s %8s %8s | %8s %8s %8s\n", "failed", "min vol L",
-                "mean vol L", "max vol L", "min frac", "mean", "max", "min h", "mean h", "max h");
-    for (const ResponseRow& r : curve.rows)
-      std::printf("%9d | %12.1f %12.1f %12.1f | %8.4f %8.4f %8.4f | %8.2f %8.2f %8.2f\n",
-                  r.magnitude, r.volume[0], r.volume[1], r.volume[2], r.fraction[0],
-                  r.fraction[1], r.fraction[2], r.durationSec[0] / 3600, r.durationSec[1] / 3600,
-                  r.durationSec[2] / 3600);
+    ResponseCurve curve = analysedRows(file, runs);
+    printCurveTable(stdout, curve, p.title, runs, p.numRandom);
     if (drawPlots) {
       std::string base = p.out + "/ResponseCurve_" + aspect;
-      if (!drawResponseCurve(curve, {p.title, elementWord(stress)}, base, error)) {
+      PlotLabels labels{p.title, stress, meanNote(curve, p.numRandom), fewRunMagnitudes(runs)};
+      if (!drawResponseCurve(curve, labels, base, error)) {
         std::fprintf(stderr, "Error: %s\n", error.c_str());
         return kExitError;
       }

@@ -2,7 +2,10 @@
 // exported function for scripts that want a single step.
 #pragma once
 
+#include <vector>
+
 #include "cli/parameters.h"
+#include "cli/run_review.h"
 #include "cli/session.h"
 
 namespace velmo::cli {
@@ -15,7 +18,9 @@ int runSingle(AnalysisParameters& p, Session& session);
 int runMultiple(AnalysisParameters& p, Session& session);
 int runSummary(AnalysisParameters& p, Session& session);
 
-// Prints the response-curve tables of a results folder and draws the plots.
-int showResponseCurves(const AnalysisParameters& p, bool drawPlots);
+// Prints the response-curve tables of a results folder and draws the plots,
+// with the rows of the magnitudes that ran (all rows when runs is empty).
+int showResponseCurves(const AnalysisParameters& p, bool drawPlots,
+                       const std::vector<MagnitudeRuns>& runs);
 
 }  // namespace velmo::cli

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/option_checks.h"
+
 namespace velmo::cli {
 namespace {
 
@@ -21,7 +23,7 @@ void addNetworkOptions(CLI::App& app, AnalysisParameters& p) {
                  "Report file of the toolkit (default: toolkit-report.txt in the results folder)");
   app.add_option("--duration", p.duration, "Simulation duration, hours")
       ->capture_default_str()
-      ->check(CLI::Range(1, 1000000));
+      ->check(wholeIn(1, kLongestRunHours, "h"));
 }
 
 void addStressOptions(CLI::App& app, AnalysisParameters& p) {
@@ -36,38 +38,40 @@ void addStressOptions(CLI::App& app, AnalysisParameters& p) {
   app.add_option("--required-pressure", p.requiredPressure,
                  "Required pressure, metres of water (converted for US networks)")
       ->capture_default_str()
-      ->check(CLI::PositiveNumber);
+      ->check(realIn(0, 1e6, true, "m"));
   app.add_option("--contamination-limit", p.contaminationLimit,
                  "Contamination limit, mg/L (contaminant mode)")
       ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
+      ->check(realIn(0, 1e6, true, "mg/L"));
   app.add_option("--demand-increase", p.demandIncrease,
                  "Demand increase, percent of base demand (demand mode)")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(realIn(-100, 1e6, true, "%"));
   app.add_option("--contaminant-strength", p.contaminantStrength,
                  "Contaminant source strength at each contaminated node (mass booster, mg/min)")
       ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
+      ->check(wholeIn(1, 1000000000, ""));
 }
 
 void addWindowOptions(CLI::App& app, AnalysisParameters& p) {
-  app.add_option("--fail-start", p.failStart, "Hour at which the failure starts")
+  app.add_option("--fail-start", p.failStart, "Hour at which the failure starts (inside the run)")
       ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
-  app.add_option("--fail-duration", p.failDuration, "Length of the failure, hours")
+      ->check(wholeIn(0, kLongestRunHours - 1, "h"));
+  app.add_option("--fail-duration", p.failDuration, "Length of the failure, hours (at least one hydraulic time step)")
       ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
+      ->check(wholeIn(1, kLongestRunHours, "h"));
 }
 
 void addSearchOptions(CLI::App& app, AnalysisParameters& p) {
   app.add_option("-m,--max-mag", p.maxMag, "Highest stress magnitude (with --analysis up-to)")
       ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
+      ->check(wholeIn(1, kMostCombinations, ""));
   app.add_option("-r,--random", p.numRandom,
                  "Randomly drawn combinations per intermediate magnitude")
       ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
+      ->check(wholeIn(1, kMostCombinations, ""));
   app.add_option("--seed", p.seed, "Seed of the random draws (repeatable runs)")
+      ->check(wholeIn(INT_MIN, INT_MAX, ""))
       ->each([&p](const std::string&) { p.seedGiven = true; });
   app.add_option("-t,--title", p.title, "Run title, written into the summary files");
   app.add_option("--name", p.systemName, "Name of the water distribution system");
@@ -75,9 +79,9 @@ void addSearchOptions(CLI::App& app, AnalysisParameters& p) {
 
 void addLimitOptions(CLI::App& app, AnalysisParameters& p) {
   app.add_option("--node-limit", p.nodeLimit, "Largest node count accepted")
-      ->check(CLI::PositiveNumber);
+      ->check(wholeIn(1, INT_MAX, ""));
   app.add_option("--link-limit", p.linkLimit, "Largest link count accepted")
-      ->check(CLI::PositiveNumber);
+      ->check(wholeIn(1, INT_MAX, ""));
 }
 
 int stressModeCode(const std::string& name) {

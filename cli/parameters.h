@@ -12,6 +12,12 @@ class App;
 
 namespace velmo::cli {
 
+// A year of simulated time: longer runs hold more results than a machine
+// keeps in memory, and their seconds would overflow the toolkit's 32-bit times.
+constexpr int kLongestRunHours = 8760;
+// Bound of the counts (magnitudes, random draws): enough for any network.
+constexpr int kMostCombinations = 1000000;
+
 struct AnalysisParameters {
   std::string network;
   std::string out = "results";
@@ -35,6 +41,7 @@ struct AnalysisParameters {
   int linkLimit = INT_MAX;
   bool verbose = false;
   bool noPlots = false;
+  bool yes = false;              // start a huge analysis without asking
 };
 
 // Registers the options a command needs on app (network positional first).

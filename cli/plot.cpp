@@ -13,7 +13,8 @@
 namespace velmo::cli {
 namespace {
 
-constexpr double kWidth = 1350, kHeight = 470;
+constexpr double kWidth = 1350, kHeight = 500;
+constexpr double kLegendBand = 60;  // legend line and its notes
 constexpr double kTitleBand = 70;
 
 struct Rgb {
@@ -61,6 +62,7 @@ void showText(cairo_t* cr, double x, double y, const std::string& text, double a
 struct Panel {
   std::string heading, yLabel;
   std::vector<int> x;
+  std::vector<bool> fewRuns;  // per point: the magnitude rests on few sound runs
   std::vector<double> series[3];
 };
 
@@ -121,21 +123,35 @@ void drawPanel(cairo_t* cr, const Panel& panel, double left, double top, double 
       const double dash[] = {6.0, 3.0};
       cairo_set_dash(cr, dash, 2, 0);
     }
-    bool started = false;
+    // A value that was not computed breaks the curve: the next one starts anew.
+    bool inSegment = false;
     for (size_t i = 0; i < panel.x.size(); ++i) {
       double v = panel.series[s][i];
-      if (!std::isfinite(v)) continue;
-      if (!started) cairo_move_to(cr, px(panel.x[i]), py(v));
+      if (!std::isfinite(v)) {
+        inSegment = false;
+        continue;
+      }
+      if (!inSegment) cairo_move_to(cr, px(panel.x[i]), py(v));
       else cairo_line_to(cr, px(panel.x[i]), py(v));
-      started = true;
+      inSegment = true;
     }
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
     for (size_t i = 0; i < panel.x.size(); ++i) {
       double v = panel.series[s][i];
       if (!std::isfinite(v)) continue;
+      cairo_new_sub_path(cr);
       cairo_arc(cr, px(panel.x[i]), py(v), 3.0, 0, 2 * M_PI);
-      cairo_fill(cr);
+      // A hollow marker: the point rests on fewer sound runs than a statistic needs.
+      if (panel.fewRuns[i]) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        cairo_set_line_width(cr, 1.5);
+        cairo_stroke(cr);
+      } else {
+        cairo_fill(cr);
+      }
     }
   }
 }
@@ -148,16 +164,13 @@ void drawFigure(cairo_t* cr, const ResponseCurve& curve, const PlotLabels& label
   showText(cr, kWidth / 2, 28, heading, 0.5, 18, true);
   if (!labels.title.empty()) showText(cr, kWidth / 2, 50, labels.title, 0.5, 13);
 
-  const bool quality = curve.aspect == "Contamination";
-  const std::string what = curve.aspect == "Pressure" ? "demand at low pressure"
-                           : curve.aspect == "Supply" ? "demand not supplied"
-                                                      : "supply contaminated";
+  const std::vector<std::string> headings = panelHeadings(curve.aspect);
   Panel panels[3];
-  panels[0].heading = "Volume of " + what;
+  panels[0].heading = headings[0];
   panels[0].yLabel = "Volume (L)";
-  panels[1].heading = "Fraction of " + what;
+  panels[1].heading = headings[1];
   panels[1].yLabel = "Largest fraction in a period";
-  panels[2].heading = quality ? "Contamination duration" : "Pressure failure duration";
+  panels[2].heading = headings[2];
   panels[2].yLabel = "Duration (h)";
   // Large volumes read better in cubic metres (1 m3 = 1000 L).
   double largestVolume = 0;
@@ -165,22 +178,43 @@ void drawFigure(cairo_t* cr, const ResponseCurve& curve, const PlotLabels& label
     for (double v : row.volume) largestVolume = std::max(largestVolume, v);
   const double volumeScale = largestVolume >= 1e5 ? 1e-3 : 1.0;
   if (volumeScale != 1.0) panels[0].yLabel = "Volume (m\u00b3)";
+  bool gaps = false;
+  auto shown = [&gaps](double value, double scale) {
+    if (value >= 0) return value * scale;
+    gaps = true;
+    return std::nan("");
+  };
+  bool fewShown = false;
   for (const ResponseRow& row : curve.rows) {
-    for (auto& p : panels) p.x.push_back(row.magnitude);
+    bool few = std::find(labels.fewRunMagnitudes.begin(), labels.fewRunMagnitudes.end(),
+                         row.magnitude) != labels.fewRunMagnitudes.end();
+    fewShown = fewShown || few;
+    for (auto& p : panels) {
+      p.x.push_back(row.magnitude);
+      p.fewRuns.push_back(few);
+    }
     for (int s = 0; s < 3; ++s) {
-      panels[0].series[s].push_back(row.volume[s] * volumeScale);
-      panels[1].series[s].push_back(row.fraction[s]);
-      panels[2].series[s].push_back(row.durationSec[s] / 3600.0);
+      panels[0].series[s].push_back(shown(row.volume[s], volumeScale));
+      panels[1].series[s].push_back(shown(row.fraction[s], 1.0));
+      panels[2].series[s].push_back(shown(row.durationSec[s], 1.0 / 3600.0));
     }
   }
-  const std::string xLabel = "Number of " + labels.elementWord + " failed";
+  const std::string xLabel = magnitudeAxisLabel(labels.stressMode);
   const double panelWidth = kWidth / 3;
   for (int i = 0; i < 3; ++i)
-    drawPanel(cr, panels[i], i * panelWidth, kTitleBand, panelWidth, kHeight - kTitleBand - 30,
-              xLabel);
+    drawPanel(cr, panels[i], i * panelWidth, kTitleBand, panelWidth,
+              kHeight - kTitleBand - kLegendBand, xLabel);
+
+  // Notes under the legend: what the mean is over, and what a gap means.
+  std::string notes = labels.meanNote;
+  if (gaps) notes += std::string(notes.empty() ? "" : "  ") + "Gaps: not computed (n/a).";
+  if (fewShown)
+    notes += std::string(notes.empty() ? "" : "  ") + "Hollow points: fewer than 3 sound runs.";
+  cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+  if (!notes.empty()) showText(cr, kWidth / 2, kHeight - 10, notes, 0.5, 11);
 
   // Legend along the bottom.
-  double x = kWidth / 2 - 190, y = kHeight - 14;
+  double x = kWidth / 2 - 190, y = kHeight - 34;
   for (int s = 0; s < 3; ++s) {
     const Rgb& c = kSeriesColour[s];
     cairo_set_source_rgb(cr, c.r, c.g, c.b);
@@ -200,6 +234,28 @@ void drawFigure(cairo_t* cr, const ResponseCurve& curve, const PlotLabels& label
 }
 
 }  // namespace
+
+std::string magnitudeAxisLabel(int stressMode) {
+  switch (stressMode) {
+    case 1: return "Number of pipes failed";
+    case 2: return "Number of pumps failed";
+    case 3: return "Number of nodes with demand increase";
+    case 4: return "Number of nodes contaminated";
+  }
+  return "Number of elements stressed";
+}
+
+std::vector<std::string> panelHeadings(const std::string& aspect) {
+  if (aspect == "Pressure")
+    return {"Volume of demand at low pressure", "Fraction of demand at low pressure",
+            "Pressure failure duration"};
+  if (aspect == "Supply")
+    // The supply file repeats the pressure durations: supply fails while pressure is low.
+    return {"Volume of demand not supplied", "Fraction of demand not supplied",
+            "Supply failure duration (low pressure)"};
+  return {"Volume of supply contaminated", "Fraction of supply contaminated",
+          "Contamination duration"};
+}
 
 bool drawResponseCurve(const ResponseCurve& curve, const PlotLabels& labels,
                        const std::string& basePath, std::string& error) {

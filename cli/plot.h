@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/response_curves.h"
 
@@ -12,9 +13,21 @@ namespace velmo::cli {
 
 struct PlotLabels {
   std::string title;        // run title
-  std::string elementWord;  // "pipes", "pumps", "demand nodes", "nodes"
+  int stressMode = 1;       // 1 pipe, 2 pump, 3 demand, 4 contaminant: names the x axis
+  std::string meanNote;     // what the mean is taken over, shown under the legend
+  std::vector<int> fewRunMagnitudes;  // drawn hollow: too few sound runs behind them
 };
 
+// The x-axis label of a stress mode: "Number of pipes failed", ...,
+// "Number of nodes contaminated".
+std::string magnitudeAxisLabel(int stressMode);
+
+// Panel headings of an aspect: volume, fraction, duration.
+std::vector<std::string> panelHeadings(const std::string& aspect);
+
+// Points of fewRunMagnitudes are hollow, with a note under the legend.
+// Values below 0 are "not computed" (the summary's -1): they are gaps in
+// the curves, which are not drawn through, and the legend says so.
 // Writes <basePath>.png and <basePath>.svg; false with a reason on failure.
 bool drawResponseCurve(const ResponseCurve& curve, const PlotLabels& labels,
                        const std::string& basePath, std::string& error);

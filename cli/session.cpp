@@ -1,5 +1,6 @@
 #include "cli/session.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "interface/platform/platform.h"
@@ -16,11 +17,21 @@ void onMessage(void* context, const char* caption, const char* text) {
     return;
   }
   if (std::strcmp(caption, "Warning") == 0) {
-    ++session->warningCount;
-    std::fprintf(stderr, "Warning: %s\n", text);
+    warnOnce(*session, text);
     return;
   }
   ++session->errorCount;
+  // "Error 200 in ENopen." and "errcode 202 in ENopen" name a toolkit code;
+  // the command line shows the engine's own lines for it afterwards.
+  int code = 0;
+  const char* in = std::strstr(text, " in EN");
+  if (in != nullptr && (std::sscanf(text, "Error %d in EN", &code) == 1 ||
+                        std::sscanf(text, "errcode %d in EN", &code) == 1))
+    session->lastToolkitCode = code;
+  if (std::strstr(text, "load failed") != nullptr ||
+      std::strstr(text, "LoadLibrary failed") != nullptr ||
+      std::strstr(text, "GetProcAddress for") != nullptr)
+    session->toolkitLoadFailed = true;
   std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
@@ -64,6 +75,12 @@ void onProgressLine(void* context, const char* line) {
 }
 
 }  // namespace
+
+void warnOnce(Session& session, const std::string& text) {
+  if (!session.warningsShown.insert(text).second) return;
+  ++session.warningCount;
+  std::fprintf(stderr, "Warning: %s\n", text.c_str());
+}
 
 void attachMessages(Session& session) { setMessageSink(onMessage, &session); }
 void detachMessages() { setMessageSink(nullptr, nullptr); }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <string>
 
 namespace velmo::cli {
@@ -21,7 +22,13 @@ struct Session {
   int warningCount = 0;
   std::string lastReport;     // text of the last "Initialisation report"
   bool quiet = false;         // keep the report text for the caller instead of printing it
+  std::set<std::string> warningsShown;  // a warning repeated by a later step is shown once
+  int lastToolkitCode = 0;    // code of the last "Error N in EN..." message, 0 when none
+  bool toolkitLoadFailed = false;  // the toolkit library did not load or bind
 };
+
+// Shows a warning of the command line's own, once per session.
+void warnOnce(Session& session, const std::string& text);
 
 // Routes the library's messages into the session (and standard error).
 void attachMessages(Session& session);

@@ -5,16 +5,14 @@
 #include <cstdio>
 
 #include "interface/platform/messages.h"
+#include "interface/platform/optional_toolkit.h"
 #include "interface/platform/result_paths.h"
+#include "preparation/pressure_units.h"
 
 namespace velmo {
 namespace {
 
 constexpr std::size_t kMessageSize = 100;
-
-// Metres of water to psi. Formed as C forms it: the float widened to double,
-// times the double constant, rounded back to float.
-float metresToPsi(float metres) { return static_cast<float>(static_cast<double>(metres) * 1.42197020632); }
 
 // An inventory file being written. A file that cannot be created or written
 // fails the pass with a message naming it: the callers go on to use these
@@ -201,7 +199,9 @@ bool prepareNetwork(const ToolkitBinding& toolkit, const char* networkFile, cons
   code = toolkit.ENgetflowunits(&inventory.flowUnits);
   if (code > 0) return callFailed("Error %d in ENgetflowunits", code);
   inventory.flowUnitFactor = flowUnitFactor(inventory.flowUnits);
-  if (inventory.flowUnits >= 0 && inventory.flowUnits <= 4) limPressure = metresToPsi(limPressure);
+  const OptionalToolkit optional = bindOptionalToolkit(toolkit.library);
+  limPressure = requiredPressureInNetworkUnits(limPressure, inventory.flowUnits,
+                                               queryPressureUnits(optional));
 
   // 13. Simple controls, unchanged.
   code = toolkit.ENgetcount(kControlCount, &inventory.controlCount);
@@ -212,6 +212,7 @@ bool prepareNetwork(const ToolkitBinding& toolkit, const char* networkFile, cons
     SimpleControl& c = inventory.controls[i - 1];
     toolkit.ENgetcontrol(i, &c.type, &c.linkIndex, &c.setting, &c.nodeIndex, &c.level);
   }
+  inventory.linkHold = readLinkHoldInventory(toolkit, optional, inventory.pumpLinks);
 
   // 14. Close; the callers open the file again for each run.
   code = toolkit.ENclose();

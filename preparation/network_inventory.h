@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interface/platform/toolkit_binding.h"
+#include "preparation/link_hold_inventory.h"
 
 namespace velmo {
 
@@ -36,6 +37,7 @@ struct NetworkInventory {
   int flowUnits = 0;                    // toolkit flow units code 0-9
   int controlCount = 0;
   std::vector<SimpleControl> controls;  // control 1 first
+  LinkHoldInventory linkHold;           // what else could reopen a failed link
 };
 
 struct InventoryLimits {
@@ -44,7 +46,9 @@ struct InventoryLimits {
 };
 
 // Runs the pass. limits is null for the analysis drivers. limPressure (metres)
-// is converted in place to psi for US customary flow units (codes 0 to 4).
+// is converted in place to the network's pressure unit: the unit the
+// toolkit reports where it tells it, else psi for US customary flow units
+// (codes 0 to 4) and metres for the others.
 // Returns false after the failure's message has been shown.
 bool prepareNetwork(const ToolkitBinding& toolkit, const char* networkFile,
                     const char* reportFile, const char* resultsFolder,

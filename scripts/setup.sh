@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Installs everything the build and the tests need on a fresh Debian machine:
-# the Debian packages in scripts/packages.txt and the pinned npm packages of
-# the reference test (tests/reference, epanet-js from its lock file).
+# Installs what is needed on a fresh Debian machine.
+#   setup.sh base   the build: the Debian packages in scripts/packages.txt
+#   setup.sh test   (the default) the build and the tests: also those in
+#                   scripts/packages_test.txt and the pinned npm packages of
+#                   the reference test (tests/reference, epanet-js from its
+#                   lock file)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+set_name=${1:-test}
+case $set_name in
+  base) lists=("$here/scripts/packages.txt") ;;
+  test) lists=("$here/scripts/packages.txt" "$here/scripts/packages_test.txt") ;;
+  *) echo "usage: setup.sh [base|test]" >&2; exit 2 ;;
+esac
 
 sudo_cmd=""
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
 
-mapfile -t wanted < <(grep -v '^\s*#' "$here/scripts/packages.txt" | awk 'NF {print $1}')
+mapfile -t wanted < <(cat "${lists[@]}" | grep -v '^\s*#' | awk 'NF {print $1}')
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" && continue
@@ -29,6 +38,6 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if [ -f "$here/tests/reference/package-lock.json" ]; then
+if [ "$set_name" = test ] && [ -f "$here/tests/reference/package-lock.json" ]; then
   (cd "$here/tests/reference" && npm ci --no-audit --no-fund --loglevel=error)
 fi

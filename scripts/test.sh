@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test suite: the Linux build with ctest, the
-# input-reader fuzz target under AddressSanitizer, and the 32-bit Windows
-# cross-build with its export checks and its tests under Wine. Every stage
-# runs; the script fails when any of them failed.
+# input-reader fuzz target under AddressSanitizer, the tests of code on
+# several threads under ThreadSanitizer, and the 32-bit Windows cross-build
+# with its export checks and its tests under Wine. Every stage runs; the
+# script fails when any of them failed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -41,6 +42,7 @@ echo
 
 stage "linux tests" ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE known_difference
 stage "fuzz (60 s)" bash scripts/fuzz.sh "${VELMO_FUZZ_SECONDS:-60}"
+stage "thread sanitizer" bash scripts/tsan.sh
 stage "windows" bash scripts/windows.sh "$build"
 
 if [ "${#failed[@]}" -gt 0 ]; then

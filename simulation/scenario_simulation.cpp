@@ -6,6 +6,7 @@
 #include "interface/platform/messages.h"
 #include "interface/platform/solver_steps.h"
 #include "simulation/period_loop.h"
+#include "stress/failure_hold.h"
 #include "stress/failure_window.h"
 #include "stress/stress_routines.h"
 
@@ -84,6 +85,8 @@ void applyModeStress(const ToolkitView& tk, const ScenarioInputs& in, const int*
     default:
       break;
   }
+  holdFailedLinks(in.systemFailStart, in.systemFailDur, stepTimes, k, in.stressMode, flags, inv,
+                  worker);
 }
 
 void applyDemandRemoval(const ToolkitView& tk, const ScenarioInputs& in,

@@ -6,6 +6,7 @@
 // a toolkit error it closes the network, shows its text with the code.
 #pragma once
 
+#include "interface/platform/optional_toolkit.h"
 #include "interface/platform/toolkit_binding.h"
 
 namespace velmo {
@@ -48,6 +49,21 @@ class StressCalls {
   }
   int ENsetqualtype(int type, const char* chem, const char* units, const char* trace) const {
     return view().ENsetqualtype(type, chem, units, trace);
+  }
+
+  // The library the toolkit functions come from (for the optional ones).
+  LibraryHandle library() const { return worker_ ? worker_->library() : own_.library; }
+  // Optional functions, called where `optional` (looked up in library())
+  // has them: on the worker's project through the project API, else
+  // through the legacy function found.
+  int optionalSetControl(const OptionalToolkit& optional, int index, int type, int link,
+                         float setting, int node, float level) const {
+    return worker_ ? worker_->ENsetcontrol(index, type, link, setting, node, level)
+                   : optional.ENsetcontrol(index, type, link, setting, node, level);
+  }
+  int optionalSetRuleEnabled(const OptionalToolkit& optional, int rule, int enabled) const {
+    return worker_ ? worker_->ENsetruleenabled(rule, enabled)
+                   : optional.ENsetruleenabled(rule, enabled);
   }
 
  private:

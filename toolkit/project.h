@@ -1,6 +1,7 @@
 // A toolkit project: one network, its solvers' state and its report file.
-// All engine state lives here; the exported 2.0-style functions act on one
-// default project, so several projects could run side by side.
+// All engine state lives here, nothing is shared between projects, so
+// projects run side by side on separate threads (one thread per project at
+// a time). The exported 2.0-style functions act on one default project.
 #pragma once
 
 #include <cstdio>
@@ -9,10 +10,23 @@
 
 #include "toolkit/hydraulics/hydraulic_state.h"
 #include "toolkit/network/network.h"
+#include "toolkit/network/units.h"
 
 namespace engine {
 
 struct QualityState;  // toolkit/quality/quality_state.h
+
+// The unit factors of a project's options, kept because values are read
+// and set one node or link at a time, many times per period; remade only
+// when a unit option (flow or pressure units, specific gravity) differs
+// from the ones they were made for.
+struct UnitFactorCache {
+  bool filled = false;
+  FlowUnits flowUnits = FlowUnits::Gpm;
+  PressureUnits pressureUnits = PressureUnits::Psi;
+  double specificGravity = 0.0;
+  UnitFactors factors;
+};
 
 struct Project {
   bool open = false;            // a network is loaded (ENopen succeeded)
@@ -24,6 +38,8 @@ struct Project {
   std::string inputPath, reportPath, outputPath;
   std::FILE* report = nullptr;  // report file, created by ENopen
   long reportErrors = 0;        // calls of writeReportError, so that one failure is reported once
+  // Kept beside the options it was made from; readers of values refresh it.
+  mutable UnitFactorCache unitFactorCache;
 };
 
 // The default project used by the exported global functions.

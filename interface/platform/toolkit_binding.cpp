@@ -124,8 +124,11 @@ void bindProjectApi(ToolkitBinding& binding) {
     found[static_cast<std::size_t>(i)] = findSymbol(binding.library, points[i].name);
     if (!found[static_cast<std::size_t>(i)]) return;
   }
+  void* setRuleEnabled = findSymbol(binding.library, "EN_setruleenabled");
+  if (findSymbol(binding.library, "ENsetruleenabled") && !setRuleEnabled) return;
   for (int i = 0; i < count; ++i)
     std::memcpy(points[i].slot, &found[static_cast<std::size_t>(i)], sizeof(void*));
+  std::memcpy(&binding.EN_setruleenabled, &setRuleEnabled, sizeof(void*));
   binding.projectApi = true;
 }
 

@@ -106,6 +106,10 @@ struct ToolkitBinding {
   int(VELMO_TOOLKIT_CALL* EN_setpattern)(ToolkitProject, int, double*, int) = nullptr;
   int(VELMO_TOOLKIT_CALL* EN_getpatternindex)(ToolkitProject, const char*, int*) = nullptr;
   int(VELMO_TOOLKIT_CALL* EN_setqualtype)(ToolkitProject, int, const char*, const char*, const char*) = nullptr;
+  // The project form of an optional function (optional_toolkit.h) that the
+  // stress routines call: required for projectApi where the toolkit has
+  // the legacy form, so that both paths make the same calls.
+  int(VELMO_TOOLKIT_CALL* EN_setruleenabled)(ToolkitProject, int, int) = nullptr;
 };
 
 // Which entry points a routine looks up.
@@ -152,6 +156,7 @@ class ToolkitView {
       : b_(&binding), project_(project), notes_(notes) {}
 
   ToolkitProject project() const { return project_; }
+  LibraryHandle library() const { return b_->library; }
 
   int ENopen(const char* inp, const char* rpt, const char* out) const {
     return note(project_ ? b_->EN_open(project_, inp, rpt, out) : b_->ENopen(inp, rpt, out));
@@ -213,6 +218,10 @@ class ToolkitView {
   int ENsetqualtype(int type, const char* chem, const char* units, const char* trace) const {
     return note(project_ ? b_->EN_setqualtype(project_, type, chem, units, trace)
                          : b_->ENsetqualtype(type, chem, units, trace));
+  }
+  // Project path only (the legacy form is optional: optional_toolkit.h).
+  int ENsetruleenabled(int rule, int enabled) const {
+    return note(b_->EN_setruleenabled(project_, rule, enabled));
   }
 
  private:

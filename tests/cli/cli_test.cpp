@@ -73,22 +73,90 @@ TEST_F(CliTest, VersionAndHelp) {
   }
 }
 
-TEST_F(CliTest, BadArgumentsGiveUsageExitCode) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},                                                         // no command
-      {"analyse", network, "--stress", "valve"},                  // unknown stress mode
-      {"analyse", network, "--random", "-3"},                     // negative count
-      {"analyse", "/nonexistent/net.inp"},                        // missing network file
-      {"analyse", network, "--analysis", "some"},                 // unknown analysis type
-      {"analyse", network, "--required-pressure", "0"},           // not positive
-      {"run-single", network, "--jobs", "0"},                     // no thread
-      {"--toolkit", "/nonexistent/libepanet2.so", "test-run", network, "--report", "r.rpt"},
+int lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+int occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::string fixture(const char* name) { return std::string(VELMO_CLI_FIXTURES_DIR) + "/" + name; }
+
+// Each bad value stops the command before any file is written, with one line
+// that names the option (and plain numbers in a range message).
+TEST_F(CliTest, BadOptionsGiveOneLineNamingTheOption) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* option;
   };
-  for (const auto& args : cases) {
+  const std::string stepNetwork = fixture("two_hour_step.inp");
+  const std::vector<Case> cases = {
+      {{"--stress", "valve"}, "--stress"},
+      {{"--random", "-3"}, "--random"},
+      {{"--random", "0"}, "--random"},
+      {{"--random", "99999999999"}, "--random"},
+      {{"--analysis", "some"}, "--analysis"},
+      {{"--required-pressure", "0"}, "--required-pressure"},
+      {{"--required-pressure", "nan"}, "--required-pressure"},
+      {{"--required-pressure", "-5"}, "--required-pressure"},
+      {{"--required-pressure", "1e400"}, "--required-pressure"},
+      {{"--contamination-limit", "nan"}, "--contamination-limit"},
+      {{"--contamination-limit", "0"}, "--contamination-limit"},
+      {{"--demand-increase", "nan"}, "--demand-increase"},
+      {{"--demand-increase", "-200"}, "--demand-increase"},
+      {{"--demand-increase", "-100"}, "--demand-increase"},
+      {{"--contaminant-strength", "-1"}, "--contaminant-strength"},
+      {{"--fail-start", "100"}, "--fail-start"},
+      {{"--duration", "4", "--fail-start", "6"}, "--fail-start"},
+      {{"--fail-duration", "0"}, "--fail-duration"},
+      {{"--duration", "1000000"}, "--duration"},
+      {{"--duration", "0"}, "--duration"},
+      {{"--jobs", "0"}, "--jobs"},
+      {{"--max-mag", "0"}, "--max-mag"},
+      {{"--seed", "12345678901"}, "--seed"},
+      {{"--seed", "1.5"}, "--seed"},
+      {{"--node-limit", "0"}, "--node-limit"},
+      {{"--toolkit", "/nonexistent/libepanet2.so"}, "--toolkit"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"analyse", network, "--out", folder.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
     Outcome o = velmo(args);
-    EXPECT_EQ(o.code, 2) << (args.empty() ? "(none)" : args.back());
-    EXPECT_FALSE(o.err.empty());
+    EXPECT_EQ(o.code, 2) << c.args[1];
+    EXPECT_EQ(lines(o.err), 1) << o.err;
+    EXPECT_NE(o.err.find(c.option), std::string::npos) << o.err;
+    EXPECT_LT(o.err.size(), 200u) << o.err;
+    EXPECT_FALSE(fs::exists(folder)) << c.args[1];
   }
+  // The failure must last at least one hydraulic step of the network (two hours here).
+  Outcome step = velmo({"analyse", stepNetwork, "--out", folder.string(), "--fail-duration", "1"});
+  EXPECT_EQ(step.code, 2);
+  EXPECT_NE(step.err.find("--fail-duration"), std::string::npos) << step.err;
+  EXPECT_EQ(velmo({}).code, 2);
+  EXPECT_EQ(velmo({"analyse", "/nonexistent/net.inp"}).code, 2);
+}
+
+TEST_F(CliTest, ToolkitIsTakenAnywhereOnTheLine) {
+  fs::create_directories(folder);
+  Outcome o = velmo({"test-run", network, "--report", (folder / "r.rpt").string(), "--toolkit",
+                     FAKE_TOOLKIT_PATH});
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_GT(FakeToolkit_callCount("ENopen"), 0);
+}
+
+// A results folder whose name the file system refuses is an error line, not an abort.
+TEST_F(CliTest, OverlongPathComponentIsAnErrorLine) {
+  std::string out = (folder / std::string(300, 'a')).string();
+  Outcome o = velmo(onFake({"analyse", network, "--out", out}));
+  EXPECT_EQ(o.code, 3);
+  EXPECT_EQ(lines(o.err), 1) << o.err;
+  EXPECT_NE(o.err.find("Error: cannot create the results folder"), std::string::npos) << o.err;
+  Outcome report = velmo(onFake({"test-run", network, "--report", out + "/r.rpt"}));
+  EXPECT_EQ(report.code, 3);
+  EXPECT_EQ(lines(report.err), 1) << report.err;
+  EXPECT_EQ(velmo(onFake({"analyse", out + "/net.inp"})).code, 2);
+  EXPECT_EQ(velmo(onFake({"summary", "--out", out, "--title", "t"})).code, 2);
 }
 
 TEST_F(CliTest, AnalyseWritesResultsSummaryAndPlots) {
@@ -164,6 +232,9 @@ TEST_F(CliTest, EachSubcommandRunsItsStep) {
   EXPECT_EQ(summary.code, 0) << summary.err;
   EXPECT_NE(slurp(folder / "RESPONSECURVEDATA_Supply.txt").find("Results for Single run"),
             std::string::npos);
+  // The saved maximum magnitude (2) has no runs after run-single: its rows are not shown.
+  EXPECT_TRUE(std::regex_search(summary.out, std::regex("\\n\\s+1 \\|")));
+  EXPECT_FALSE(std::regex_search(summary.out, std::regex("\\n\\s+2 \\|"))) << summary.out;
 
   EXPECT_EQ(velmo(onFake({"run-multiple", network, "--out", out, "--analysis", "all"})).code, 0);
   EXPECT_EQ(slurp(folder / "MaxMag.txt"), std::to_string(pipes) + "\n");
@@ -175,6 +246,12 @@ TEST_F(CliTest, LibraryErrorsGiveErrorExitCode) {
   Outcome o = velmo(onFake({"analyse", network, "--out", folder.string()}));
   EXPECT_EQ(o.code, 3);
   EXPECT_NE(o.err.find("Error: Error 302 in ENopen."), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("Error 302 means: cannot open input file."), std::string::npos) << o.err;
+  FakeToolkit_reset();
+  FakeToolkit_failCall("ENopen", 1, 303, 1);
+  Outcome r = velmo(onFake({"analyse", network, "--out", folder.string()}));
+  EXPECT_EQ(r.code, 3);
+  EXPECT_NE(r.err.find("Error 303 means: cannot open report file."), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(folder / "StressMags.txt"));
 
   // A toolkit without an entry point: the installation message.
@@ -186,6 +263,28 @@ TEST_F(CliTest, LibraryErrorsGiveErrorExitCode) {
   EXPECT_NE(m.err.find("epanet2.dll load failed: Please check programme installation."),
             std::string::npos)
       << m.err;
+  EXPECT_NE(m.err.find("lacks the toolkit functions ENopenQ"), std::string::npos) << m.err;
+
+  // A file that is no library at all: the loader's own reason.
+  Outcome n = velmo({"--toolkit", network, "test-run", network, "--report",
+                     (fs::temp_directory_path() / "velmo_cli_missing.rpt").string()});
+  EXPECT_EQ(n.code, 3);
+  EXPECT_NE(n.err.find("the loader cannot load " + network), std::string::npos) << n.err;
+}
+
+TEST_F(CliTest, ToolkitReportCausesAreShownAtMostTen) {
+  std::string report;
+  for (int i = 1; i <= 14; ++i) report += "  Error 2" + std::to_string(10 + i) + ": cause " + std::to_string(i) + "\n";
+  FakeToolkit_setReportText(0, report.c_str());
+  FakeToolkit_failCall("ENopenH", 1, 110, 1);
+  Outcome o = velmo(onFake({"analyse", network, "--out", folder.string()}));
+  EXPECT_EQ(o.code, 3);
+  EXPECT_NE(o.err.find("Error 211: cause 1\n"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("Error 220: cause 10\n"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("cause 11"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("4 more lines in " + (folder / "toolkit-report.txt").string()),
+            std::string::npos)
+      << o.err;
 }
 
 TEST_F(CliTest, FailedSimulationsGiveTheirOwnExitCode) {
@@ -195,9 +294,116 @@ TEST_F(CliTest, FailedSimulationsGiveTheirOwnExitCode) {
   EXPECT_EQ(o.code, 4) << o.err;
   EXPECT_EQ(slurp(folder / "Complete.txt"), "1");
   EXPECT_NE(slurp(folder / "FailedSims.txt").find('1'), std::string::npos);
+  // Per magnitude: how many ran and failed; the rows without three sound runs marked.
+  int pipes = std::stoi(slurp(folder / "NumPipes.txt"));
+  EXPECT_TRUE(std::regex_search(o.out, std::regex("\\n\\s+0 \\|\\s+1\\s+1\\s+0\\n"))) << o.out;
+  EXPECT_TRUE(std::regex_search(
+      o.out, std::regex("\\n\\s+1 \\|\\s+" + std::to_string(pipes) + "\\s+" + std::to_string(pipes) + "\\s+0\\n")))
+      << o.out;
+  EXPECT_TRUE(std::regex_search(o.out, std::regex("\\n\\s+1 \\|[^\\n]*n/a[^\\n]*  \\*\\n"))) << o.out;
+  EXPECT_NE(o.out.find("simulations failed (FailedSims.txt)"), std::string::npos);
+  EXPECT_NE(o.err.find("(magnitude 0) failed"), std::string::npos) << o.err;
+}
+
+// A single analysis has magnitudes 0 and 1: no rows of magnitudes it never ran.
+TEST_F(CliTest, SingleAnalysisShowsMagnitudesZeroAndOne) {
+  Outcome o = velmo(onFake({"analyse", network, "--out", folder.string(), "--no-plots"}));
+  ASSERT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(slurp(folder / "MaxMag.txt"), "1\n");
+  EXPECT_TRUE(std::regex_search(o.out, std::regex("\\n\\s+1 \\|")));
+  EXPECT_FALSE(std::regex_search(o.out, std::regex("\\n\\s+2 \\|"))) << o.out;
+  EXPECT_EQ(o.out.find("n/a"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("random draws"), std::string::npos) << o.out;
+}
+
+// Off a terminal a huge analysis starts only with --yes; nothing is run without it.
+TEST_F(CliTest, HugeAnalysisNeedsYesOffATerminal) {
+  FakeToolkit_setVariant(FAKE_TOOLKIT_TEN_PIPES);
+  Outcome o = velmo(onFake({"analyse", network, "--out", folder.string(), "--analysis", "all",
+                            "--random", "200000"}));
+  EXPECT_EQ(o.code, 2);
+  EXPECT_NE(o.err.find("simulations"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("pass --yes to start it"), std::string::npos) << o.err;
+  EXPECT_FALSE(fs::exists(folder / "StressMags.txt"));
+}
+
+TEST_F(CliTest, WarningsOnTheFakeNetworkAreShownOnce) {
+  // The magnitude warning comes from both initialisation steps: shown once.
+  Outcome o = velmo(onFake({"analyse", network, "--out", folder.string(), "--analysis", "up-to",
+                            "--max-mag", "20", "--random", "2", "--no-plots"}));
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(occurrences(o.err, "System only contains"), 1) << o.err;
+
+  // More draws than combinations: said, and the draws stay as asked.
+  fs::remove_all(folder);
+  FakeToolkit_reset();
+  FakeToolkit_setVariant(FAKE_TOOLKIT_TEN_PIPES);
+  Outcome r = velmo(onFake({"analyse", network, "--out", folder.string(), "--analysis", "up-to",
+                            "--max-mag", "2", "--random", "50", "--no-plots"}));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(occurrences(r.err, "--random 50 is more than the combinations of magnitude 2 (45) of 10 pipes"), 1)
+      << r.err;
+  EXPECT_EQ(slurp(folder / "NumRandom.txt"), "50\n");
 }
 
 #ifdef VELMO_ENGINE_PATH
+// A network the engine rejects: the engine's own lines under the message.
+TEST_F(CliTest, BadNetworksShowTheEnginesCause) {
+  struct Case {
+    const char* file;
+    const char* message;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"bad_times_start.inp", "Error 200 in ENopen", "Error 213: invalid option value Start in [TIMES] section"},
+      {"bad_long_id.inp", "Error 200 in ENopen", "Error 252: invalid ID name"},
+      {"empty.inp", "Error 223 in ENopenH", "Error 223: not enough nodes in network"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder);
+    Outcome o = velmo({"--toolkit", VELMO_ENGINE_PATH, "analyse", fixture(c.file), "--out",
+                       folder.string()});
+    EXPECT_EQ(o.code, 3) << c.file;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(c.cause), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find((folder / "toolkit-report.txt").string()), std::string::npos) << o.err;
+  }
+}
+
+// An unbalanced period halts one simulation: counted, and the hint to let it run on.
+TEST_F(CliTest, UnbalancedStopIsCountedWithAHint) {
+  Outcome o = velmo({"--toolkit", VELMO_ENGINE_PATH, "analyse", fixture("unbalanced_stop.inp"),
+                     "--out", folder.string(), "--duration", "6", "--fail-start", "1",
+                     "--fail-duration", "2", "--no-plots"});
+  EXPECT_EQ(o.code, 4) << o.err;
+  EXPECT_TRUE(std::regex_search(o.out, std::regex("\\n\\s+1 \\|\\s+6\\s+1\\s+5\\n"))) << o.out;
+  EXPECT_NE(o.out.find("1 of 7 simulations failed"), std::string::npos) << o.out;
+  EXPECT_EQ(occurrences(o.err, "set UNBALANCED CONTINUE"), 1) << o.err;
+}
+
+TEST_F(CliTest, WarningsAnEngineerNeeds) {
+  struct Case {
+    const char* file;
+    const char* stress;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"baseline_low_pressure.inp", "pipe", "(magnitude 0) already fails the pressure criterion"},
+      {"no_demand.inp", "pipe", "The network has no demand"},
+      {"speed_pattern_pump.inp", "pump", "Pumps driven by speed patterns (PU1)"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder);
+    Outcome o = velmo({"--toolkit", VELMO_ENGINE_PATH, "analyse", fixture(c.file), "--out",
+                       folder.string(), "--stress", c.stress, "--duration", "6", "--fail-start",
+                       "1", "--fail-duration", "2", "--no-plots"});
+    EXPECT_EQ(o.code, 0) << c.file << "\n" << o.err;
+    EXPECT_EQ(occurrences(o.err, c.warning), 1) << c.file << "\n" << o.err;
+    // Each fixture shows its own fault and no other.
+    EXPECT_EQ(occurrences(o.err, "Warning:"), 1) << c.file << "\n" << o.err;
+  }
+}
+
 TEST_F(CliTest, ExampleNetworksRunOnTheEngine) {
   for (const char* example : {"hillside_si.inp", "lakeview_us.inp"}) {
     fs::remove_all(folder);

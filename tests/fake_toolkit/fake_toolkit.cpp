@@ -96,6 +96,13 @@ struct FailRule {
   bool andAfter;
 };
 
+// A rule-based control with one THEN and at most one ELSE action (link 0:
+// none); the fake reports its actions and enabled flag, it does not act.
+struct RuleDef {
+  int thenLink, thenStatus, elseLink, elseStatus;
+  int enabled;
+};
+
 struct Pattern {
   std::string id;
   std::vector<float> factors{1.0f};
@@ -115,6 +122,9 @@ struct Switches {
   std::vector<FailRule> rules;
   std::vector<ClosingRule> closingRules;
   std::map<int, std::string> reportTexts;  // 0: every ENopen
+  int pressureUnits = -1;                   // -1: ENgetoption refuses code 25
+  std::map<int, int> speedPatterns;         // link -> speed pattern index
+  std::vector<RuleDef> ruleDefs;
 };
 
 Switches& switches() {
@@ -136,6 +146,8 @@ struct State {
   std::vector<LinkDef> links;
   std::vector<float> linkStatus;
   std::vector<ControlDef> controls;
+  std::vector<int> linkPattern;
+  std::vector<RuleDef> networkRules;
   std::vector<float> baseDemand, sourceQual, sourcePattern, sourceType;
   std::vector<Pattern> patterns;
   int networkFlowUnits = 5;
@@ -256,6 +268,11 @@ int run(int injected, Work work) {
     s.controls.push_back({1, pumpLink, 0.0f, 4, 45.0f});
   }
   s.linkStatus.assign(s.links.size(), 1.0f);
+  s.linkPattern.assign(s.links.size(), 0);
+  for (const auto& [link, pattern] : switches().speedPatterns)
+    if (link >= 1 && link <= static_cast<int>(s.links.size()) && s.links[link - 1].type == 2)
+      s.linkPattern[link - 1] = pattern;
+  s.networkRules = switches().ruleDefs;
   s.baseDemand.clear();
   for (const NodeDef& n : kNodes) s.baseDemand.push_back(n.baseDemand);
   s.sourceQual.assign(kNodeTotal, 0.0f);
@@ -379,6 +396,7 @@ int impl_ENgetcount(int code, int* count) {
       case 3: *count = static_cast<int>(s.patterns.size()); return 0;
       case 4: *count = 0; return 0;
       case 5: *count = static_cast<int>(s.controls.size()); return 0;
+      case 6: *count = static_cast<int>(s.networkRules.size()); return 0;
       default: return kBadParameter;
     }
   });
@@ -598,6 +616,11 @@ int impl_ENsetlinkvalue(int index, int code, float value) {
     State& s = state();
     if (!s.open) return kNoNetwork;
     if (!validLink(index)) return kBadLink;
+    if (code == 15) {  // a pump's speed pattern; other links ignore it
+      if (value < 0.0f) return kBadPattern;
+      if (s.links[index - 1].type == 2) s.linkPattern[index - 1] = static_cast<int>(value);
+      return 0;
+    }
     if (code != 11) return kBadParameter;  // only the status is played
     s.linkStatus[index - 1] = value == 0.0f ? 0.0f : 1.0f;
     const std::vector<ClosingRule>& closing = switches().closingRules;
@@ -785,6 +808,108 @@ FAKE_ENTRY(ENgetpatternindex)(const char* id, int* index) { return impl_ENgetpat
 FAKE_ENTRY(ENsetqualtype)(int type, const char* chemName, const char* chemUnits, const char* traceNode) { return impl_ENsetqualtype(type, chemName, chemUnits, traceNode); }
 #endif
 
+// ---- Functions of later toolkits, legacy form only -------------------------
+
+#ifndef FAKE_TOOLKIT_OMIT_ENgetlinkvalue
+FAKE_ENTRY(ENgetlinkvalue)(int index, int code, float* value) {
+  return run(enter("ENgetlinkvalue", {integer(index), integer(code)}), [&] {
+    const State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (!validLink(index)) return kBadLink;
+    switch (code) {
+      case 11: *value = s.linkStatus[index - 1]; return 0;
+      case 15: *value = static_cast<float>(s.linkPattern[index - 1]); return 0;
+      default: return kBadParameter;
+    }
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENgetoption
+FAKE_ENTRY(ENgetoption)(int code, float* value) {
+  return run(enter("ENgetoption", {integer(code)}), [&] {
+    const State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (code == 12) { *value = 1.0f; return 0; }  // specific gravity
+    if (code == 25 && switches().pressureUnits >= 0) {
+      *value = static_cast<float>(switches().pressureUnits);
+      return 0;
+    }
+    return kBadParameter;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENgetrule
+FAKE_ENTRY(ENgetrule)(int index, int* premises, int* thenCount, int* elseCount, float* priority) {
+  return run(enter("ENgetrule", {integer(index)}), [&] {
+    const State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (index < 1 || index > static_cast<int>(s.networkRules.size())) return 257;  // undefined rule
+    const RuleDef& r = s.networkRules[index - 1];
+    *premises = 1;
+    *thenCount = r.thenLink > 0 ? 1 : 0;
+    *elseCount = r.elseLink > 0 ? 1 : 0;
+    *priority = 0.0f;
+    return 0;
+  });
+}
+#endif
+
+namespace {
+[[maybe_unused]] int ruleAction(int rule, int action, bool thenPart, int* link, int* status, float* setting) {
+  const State& s = state();
+  if (!s.open) return kNoNetwork;
+  if (rule < 1 || rule > static_cast<int>(s.networkRules.size())) return 257;
+  const RuleDef& r = s.networkRules[rule - 1];
+  const int l = thenPart ? r.thenLink : r.elseLink;
+  if (action != 1 || l <= 0) return 258;  // undefined action
+  *link = l;
+  *status = thenPart ? r.thenStatus : r.elseStatus;
+  *setting = -1.0f;
+  return 0;
+}
+}  // namespace
+
+#ifndef FAKE_TOOLKIT_OMIT_ENgetthenaction
+FAKE_ENTRY(ENgetthenaction)(int rule, int action, int* link, int* status, float* setting) {
+  return run(enter("ENgetthenaction", {integer(rule), integer(action)}),
+             [&] { return ruleAction(rule, action, true, link, status, setting); });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENgetelseaction
+FAKE_ENTRY(ENgetelseaction)(int rule, int action, int* link, int* status, float* setting) {
+  return run(enter("ENgetelseaction", {integer(rule), integer(action)}),
+             [&] { return ruleAction(rule, action, false, link, status, setting); });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENgetruleenabled
+FAKE_ENTRY(ENgetruleenabled)(int rule, int* enabled) {
+  return run(enter("ENgetruleenabled", {integer(rule)}), [&] {
+    const State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (rule < 1 || rule > static_cast<int>(s.networkRules.size())) return 257;
+    *enabled = s.networkRules[rule - 1].enabled;
+    return 0;
+  });
+}
+#endif
+
+#ifndef FAKE_TOOLKIT_OMIT_ENsetruleenabled
+FAKE_ENTRY(ENsetruleenabled)(int rule, int enabled) {
+  return run(enter("ENsetruleenabled", {integer(rule), integer(enabled)}), [&] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (rule < 1 || rule > static_cast<int>(s.networkRules.size())) return 257;
+    s.networkRules[rule - 1].enabled = enabled ? 1 : 0;
+    return 0;
+  });
+}
+#endif
+
+
 // ---- Project API (EPANET 2.2): the same work on the named project ----------
 
 #ifndef FAKE_TOOLKIT_OMIT_EN_open
@@ -965,6 +1090,12 @@ FAKE_ENTRY(EN_setqualtype)(EN_Project ph, int type, const char* chemName, const 
   return impl_ENsetqualtype(type, chemName, chemUnits, traceNode);
 }
 #endif
+#if !defined(FAKE_TOOLKIT_OMIT_ENsetruleenabled) && !defined(FAKE_TOOLKIT_OMIT_EN_setruleenabled)
+FAKE_ENTRY(EN_setruleenabled)(EN_Project ph, int rule, int enabled) {
+  ProjectScope scope(ph);
+  return ENsetruleenabled(rule, enabled);
+}
+#endif
 #ifndef FAKE_TOOLKIT_OMIT_EN_createproject
 FAKE_ENTRY(EN_createproject)(EN_Project* ph) {
   if (!ph) return 102;
@@ -993,6 +1124,24 @@ void FakeToolkit_reset(void) {
 void FakeToolkit_setVariant(int variant) { switches().variant = variant; }
 
 void FakeToolkit_setFlowUnits(int flowUnitsCode) { switches().flowUnits = flowUnitsCode; }
+
+void FakeToolkit_setPressureUnits(int pressureUnitsCode) { switches().pressureUnits = pressureUnitsCode; }
+
+void FakeToolkit_setSpeedPattern(int link, int pattern) { switches().speedPatterns[link] = pattern; }
+
+void FakeToolkit_addRule(int thenLink, int thenStatus, int elseLink, int elseStatus, int enabled) {
+  switches().ruleDefs.push_back({thenLink, thenStatus, elseLink, elseStatus, enabled});
+}
+
+int FakeToolkit_speedPattern(int link) {
+  const State& s = state();
+  return link >= 1 && link <= static_cast<int>(s.linkPattern.size()) ? s.linkPattern[link - 1] : -1;
+}
+
+int FakeToolkit_ruleEnabled(int rule) {
+  const State& s = state();
+  return rule >= 1 && rule <= static_cast<int>(s.networkRules.size()) ? s.networkRules[rule - 1].enabled : -1;
+}
 
 void FakeToolkit_failCall(const char* name, int nth, int code, int andAfter) {
   switches().rules.push_back({name ? name : "", nth, code, andAfter != 0});

@@ -31,7 +31,12 @@
      quality(n)  = largest source quality of a source node at or upstream of
                    n times its pattern multiplier (hourly pattern steps),
                    during a quality run; 0 otherwise
-   Controls are data only (they are reported and stored, they do not act).
+   Controls are data only (they are reported and stored, they do not act);
+   so are rules (none unless added) and pump speed patterns (0, none,
+   unless set): ENgetlinkvalue reports status (11) and speed pattern (15),
+   ENsetlinkvalue stores a pump's speed pattern (15). ENgetoption answers
+   the specific gravity (12, 1.0) and, once set, the pressure units (25);
+   until then it refuses 25 with 251, as a 2.0-era toolkit does.
 
    Call log: one entry per toolkit call, "name(arg,arg,...)" with the input
    arguments only: integers as %d, reals with at least one decimal
@@ -66,6 +71,21 @@ FAKE_TOOLKIT_CONTROL_API void FakeToolkit_reset(void);
 FAKE_TOOLKIT_CONTROL_API void FakeToolkit_setVariant(int variant);
 /* Flow units code reported by ENgetflowunits from the next ENopen on. */
 FAKE_TOOLKIT_CONTROL_API void FakeToolkit_setFlowUnits(int flowUnitsCode);
+
+/* Pressure units code (0 psi .. 4 feet) that ENgetoption reports for code
+   25; -1 (the default) refuses the code. */
+FAKE_TOOLKIT_CONTROL_API void FakeToolkit_setPressureUnits(int pressureUnitsCode);
+/* Speed pattern index of pump link `link` from the next ENopen on. */
+FAKE_TOOLKIT_CONTROL_API void FakeToolkit_setSpeedPattern(int link, int pattern);
+/* A rule from the next ENopen on (rule indices in the order added): one THEN
+   action on thenLink with rule status thenStatus (1 open, 2 closed, 3
+   active), an ELSE action likewise (elseLink 0: none), and its enabled flag. */
+FAKE_TOOLKIT_CONTROL_API void FakeToolkit_addRule(int thenLink, int thenStatus, int elseLink,
+                                                  int elseStatus, int enabled);
+/* The open network's speed pattern of a link and enabled flag of a rule;
+   -1 outside the network. */
+FAKE_TOOLKIT_CONTROL_API int FakeToolkit_speedPattern(int link);
+FAKE_TOOLKIT_CONTROL_API int FakeToolkit_ruleEnabled(int rule);
 
 /* The nth call (1-based, counted since the last reset, in each project
    on its own; a project API call counts under its legacy name) of the

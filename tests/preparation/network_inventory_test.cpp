@@ -235,7 +235,8 @@ TEST_P(PreparationLimits, CountAgainstLimit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, PreparationLimits,
-    testing::Values(LimitCase{6, 6, nullptr, 3}, LimitCase{1000, 1000, nullptr, 3},
+    // A full pass counts nodes, links, controls and rules.
+    testing::Values(LimitCase{6, 6, nullptr, 4}, LimitCase{1000, 1000, nullptr, 4},
                     LimitCase{5, 6, "Number of nodes in input file (6) exceeds Velmo Tool limit (5)", 1},
                     LimitCase{6, 5, "Number of links in input file (6) exceeds Velmo Tool limit (5)", 2},
                     LimitCase{0, 0, "Number of nodes in input file (6) exceeds Velmo Tool limit (0)", 1}));

@@ -18,12 +18,14 @@ Project& findDefaultProject() {
   return p;
 }
 
-// Constant-initialised (every member has a constant initialiser), so it is
-// empty before any code of the library runs.
-UnitFactorCache unitFactorCache;
+EN_Project defaultHandle() {
+  static TkProject record{&defaultProject()};
+  return &record;
+}
 
-const UnitFactors& refreshUnitFactors(const Options& o) {
-  UnitFactorCache& c = unitFactorCache;
+const UnitFactors& refreshUnitFactors(const Project& p) {
+  const Options& o = p.network.options;
+  UnitFactorCache& c = p.unitFactorCache;
   c.factors = unitFactors(o);
   c.flowUnits = o.flowUnits;
   c.pressureUnits = o.pressureUnits;

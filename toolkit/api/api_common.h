@@ -1,5 +1,6 @@
-// Shared helpers of the exported toolkit functions: the default project,
-// the checks every export makes first, and conversion at the boundary.
+// Shared helpers of the exported toolkit functions: project handles, the
+// default project, the checks every export makes first, and conversion at
+// the boundary.
 #pragma once
 
 #include <atomic>
@@ -21,10 +22,18 @@
 #define TK_OUT_OF_LINE
 #endif
 
+// What a project handle points to. A deleted project's record is kept
+// with a null project for a while (see api_common.cpp), so that a call
+// through a deleted handle finds it null rather than freed memory.
+struct TkProject {
+  engine::Project* project = nullptr;
+};
+
 namespace engine {
 
 // The default project once an export has asked for it, null before. The
-// exports start here: after the first call a load, no call and no guard.
+// 2.0-style exports start here: after the first call a load, no call and
+// no guard.
 extern std::atomic<Project*> knownProject;
 Project& findDefaultProject();
 
@@ -33,30 +42,26 @@ inline Project& api() {
   return p ? *p : findDefaultProject();
 }
 
-// The unit factors of the project's options. Values are read and set one
-// node or link at a time, many times per period, so the factors are kept
-// and recomputed only when a unit option (flow or pressure units, specific
-// gravity) differs from the ones they were made for; the check is inline.
-struct UnitFactorCache {
-  bool filled = false;
-  FlowUnits flowUnits = FlowUnits::Gpm;
-  PressureUnits pressureUnits = PressureUnits::Psi;
-  double specificGravity = 0.0;
-  UnitFactors factors;
-};
-extern UnitFactorCache unitFactorCache;
-const UnitFactors& refreshUnitFactors(const Options& o);
+// The handle of the default project, for the 2.0-style exports that call
+// their EN_ form.
+EN_Project defaultHandle();
 
-// True when the kept factors are those of the project's options.
+// True for a handle that EN_createproject made and EN_deleteproject has not
+// yet taken back (or the default project's).
+inline bool isLive(EN_Project ph) { return ph && ph->project; }
+
+const UnitFactors& refreshUnitFactors(const Project& p);
+
+// True when the project's kept factors are those of its options.
 inline bool factorsCurrent(const Project& p) {
   const Options& o = p.network.options;
-  const UnitFactorCache& c = unitFactorCache;
+  const UnitFactorCache& c = p.unitFactorCache;
   return c.filled && c.flowUnits == o.flowUnits && c.pressureUnits == o.pressureUnits &&
          c.specificGravity == o.specificGravity;
 }
 
 inline const UnitFactors& factors(const Project& p) {
-  return factorsCurrent(p) ? unitFactorCache.factors : refreshUnitFactors(p.network.options);
+  return factorsCurrent(p) ? p.unitFactorCache.factors : refreshUnitFactors(p);
 }
 
 inline int nodeCount(const Project& p) { return static_cast<int>(p.network.nodes.size()); }
@@ -80,6 +85,13 @@ inline void copyId(const std::string& id, char* out) {
   size_t n = id.size() < TK_MAX_ID ? id.size() : TK_MAX_ID;
   std::memcpy(out, id.data(), n);
   out[n] = '\0';
+}
+
+// A caller's single-precision array as doubles; empty for no array or a
+// count below 1.
+inline std::vector<double> widened(const float* values, int count) {
+  if (!values || count <= 0) return {};
+  return std::vector<double>(values, values + count);
 }
 
 // A valid new ID: 1 to 31 characters, no blanks, quotes or semicolons.

@@ -7,11 +7,13 @@
 
 using namespace engine;
 
-TOOLKIT_API ENgetcontrol(int index, int* type, int* linkIndex, float* setting, int* nodeIndex, float* level) {
-  Project& p = api();
+TOOLKIT_API EN_getcontrol(EN_Project ph, int index, int* type, int* linkIndex, double* setting, int* nodeIndex,
+                          double* level) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!type || !linkIndex || !setting || !nodeIndex || !level) return kErrNumber;
   *type = *linkIndex = *nodeIndex = 0;
-  *setting = *level = 0.0f;
+  *setting = *level = 0.0;
   if (!p.open) return kErrNoNetwork;
   const Network& net = p.network;
   if (index < 1 || index > static_cast<int>(net.controls.size())) return kErrNoControl;
@@ -24,20 +26,22 @@ TOOLKIT_API ENgetcontrol(int index, int* type, int* linkIndex, float* setting, i
   double s = c.hasSetting ? settingToUser(p, c.link, c.setting) : (c.status == LinkStatus::Closed ? -1.0e10 : 1.0e10);
   const LinkType lt = net.links[c.link].type;
   if (c.hasSetting && (lt == LinkType::Pipe || lt == LinkType::CvPipe)) s = c.setting;
-  *setting = static_cast<float>(s);
+  *setting = s;
   if (c.node >= 0 && (c.type == ControlType::LowLevel || c.type == ControlType::HighLevel)) {
     const Node& node = net.nodes[c.node];
     double factor = node.type == NodeType::Junction ? f.pressure : f.length;
     *nodeIndex = c.node + 1;
-    *level = static_cast<float>((c.gradeFt - node.elevationFt) * factor);
+    *level = (c.gradeFt - node.elevationFt) * factor;
   } else {
-    *level = static_cast<float>(c.timeSec);
+    *level = static_cast<double>(c.timeSec);
   }
   return 0;
 }
 
-TOOLKIT_API ENsetcontrol(int index, int type, int linkIndex, float setting, int nodeIndex, float level) {
-  Project& p = api();
+TOOLKIT_API EN_setcontrol(EN_Project ph, int index, int type, int linkIndex, double setting, int nodeIndex,
+                          double level) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   Network& net = p.network;
   if (index < 1 || index > static_cast<int>(net.controls.size())) return kErrNoControl;
@@ -53,10 +57,10 @@ TOOLKIT_API ENsetcontrol(int index, int type, int linkIndex, float setting, int 
   const LinkType lt = net.links[linkIndex - 1].type;
   if (lt == LinkType::CvPipe) return kErrControlCv;
   if (!std::isfinite(setting) || !std::isfinite(level)) return kErrNumber;
-  if (setting < 0.0f && (lt == LinkType::Pump || lt == LinkType::Pipe)) return kErrNumber;
+  if (setting < 0.0 && (lt == LinkType::Pump || lt == LinkType::Pipe)) return kErrNumber;
   const bool levelControl = type == EN_LOWLEVEL || type == EN_HILEVEL;
   if (levelControl && !validNode(p, nodeIndex)) return kErrUndefNode;
-  if (!levelControl && level < 0.0f) return kErrNumber;
+  if (!levelControl && level < 0.0) return kErrNumber;
 
   Control n;
   n.type = static_cast<ControlType>(type);
@@ -64,13 +68,13 @@ TOOLKIT_API ENsetcontrol(int index, int type, int linkIndex, float setting, int 
   switch (lt) {
     case LinkType::Gpv:
       n.hasSetting = false;
-      n.status = setting == 0.0f ? LinkStatus::Closed : LinkStatus::Open;
+      n.status = setting == 0.0 ? LinkStatus::Closed : LinkStatus::Open;
       break;
     case LinkType::Pipe:  // the setting reads back as given; 0 closes the pipe, anything else opens it
     case LinkType::Pump:
       n.hasSetting = true;
       n.setting = setting;
-      n.status = setting == 0.0f ? LinkStatus::Closed : LinkStatus::Open;
+      n.status = setting == 0.0 ? LinkStatus::Closed : LinkStatus::Open;
       break;
     default:
       n.hasSetting = true;
@@ -89,4 +93,23 @@ TOOLKIT_API ENsetcontrol(int index, int type, int linkIndex, float setting, int 
   c = n;
   notifyModelChange(p);
   return 0;
+}
+
+// The 2.0-style functions: the same on the default project, values in
+// single precision.
+
+TOOLKIT_API ENgetcontrol(int index, int* type, int* linkIndex, float* setting, int* nodeIndex, float* level) {
+  double settingWide = 0.0;
+  double levelWide = 0.0;
+  const int code = EN_getcontrol(defaultHandle(), index, type, linkIndex, setting ? &settingWide : nullptr, nodeIndex,
+                                 level ? &levelWide : nullptr);
+  if (type && linkIndex && setting && nodeIndex && level) {
+    *setting = static_cast<float>(settingWide);
+    *level = static_cast<float>(levelWide);
+  }
+  return code;
+}
+
+TOOLKIT_API ENsetcontrol(int index, int type, int linkIndex, float setting, int nodeIndex, float level) {
+  return EN_setcontrol(defaultHandle(), index, type, linkIndex, setting, nodeIndex, level);
 }

@@ -305,8 +305,9 @@ int setLinkValue(Project& p, int i, int property, double v) {
 
 }  // namespace
 
-TOOLKIT_API ENgetlinkindex(const char* id, int* index) {
-  Project& p = api();
+TOOLKIT_API EN_getlinkindex(EN_Project ph, const char* id, int* index) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!index) return kErrNumber;
   *index = 0;
   if (!p.open) return kErrNoNetwork;
@@ -316,8 +317,9 @@ TOOLKIT_API ENgetlinkindex(const char* id, int* index) {
   return 0;
 }
 
-TOOLKIT_API ENgetlinkid(int index, char* id) {
-  Project& p = api();
+TOOLKIT_API EN_getlinkid(EN_Project ph, int index, char* id) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!id) return kErrNumber;
   id[0] = '\0';
   if (!p.open) return kErrNoNetwork;
@@ -326,8 +328,9 @@ TOOLKIT_API ENgetlinkid(int index, char* id) {
   return 0;
 }
 
-TOOLKIT_API ENgetlinktype(int index, int* linkType) {
-  Project& p = api();
+TOOLKIT_API EN_getlinktype(EN_Project ph, int index, int* linkType) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!linkType) return kErrNumber;
   *linkType = 0;
   if (!p.open) return kErrNoNetwork;
@@ -336,8 +339,9 @@ TOOLKIT_API ENgetlinktype(int index, int* linkType) {
   return 0;
 }
 
-TOOLKIT_API ENgetlinknodes(int index, int* node1, int* node2) {
-  Project& p = api();
+TOOLKIT_API EN_getlinknodes(EN_Project ph, int index, int* node1, int* node2) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!node1 || !node2) return kErrNumber;
   *node1 = *node2 = 0;
   if (!p.open) return kErrNoNetwork;
@@ -347,29 +351,38 @@ TOOLKIT_API ENgetlinknodes(int index, int* node1, int* node2) {
   return 0;
 }
 
-TOOLKIT_API ENgetlinkvalue(int index, int property, float* value) {
-  Project& p = api();
+namespace {
+template <typename Value>
+inline int getLinkValue(const Project& p, int index, int property, Value* value) {
   if (!value) return kErrNumber;
-  *value = 0.0f;
+  *value = 0;
   if (!p.open) return kErrNoNetwork;
   if (!validLink(p, index)) return kErrUndefLink;
   int error = 0;
-  double v = linkValue(p, index - 1, property, error);
+  const double v = linkValue(p, index - 1, property, error);
   if (error) return error;
-  *value = static_cast<float>(v);
+  *value = static_cast<Value>(v);
   return 0;
 }
+}  // namespace
 
-TOOLKIT_API ENsetlinkvalue(int index, int property, float value) {
-  Project& p = api();
+TOOLKIT_API EN_getlinkvalue(EN_Project ph, int index, int property, double* value) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  return getLinkValue(*ph->project, index, property, value);
+}
+
+TOOLKIT_API EN_setlinkvalue(EN_Project ph, int index, int property, double value) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   if (!validLink(p, index)) return kErrUndefLink;
   if (!std::isfinite(value)) return kErrNumber;
   return setLinkValue(p, index - 1, property, value);
 }
 
-TOOLKIT_API ENgetpumptype(int linkIndex, int* pumpType) {
-  Project& p = api();
+TOOLKIT_API EN_getpumptype(EN_Project ph, int linkIndex, int* pumpType) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!pumpType) return kErrNumber;
   *pumpType = 0;
   if (!p.open) return kErrNoNetwork;
@@ -380,8 +393,9 @@ TOOLKIT_API ENgetpumptype(int linkIndex, int* pumpType) {
   return 0;
 }
 
-TOOLKIT_API ENgetheadcurveindex(int linkIndex, int* curveIndex) {
-  Project& p = api();
+TOOLKIT_API EN_getheadcurveindex(EN_Project ph, int linkIndex, int* curveIndex) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!curveIndex) return kErrNumber;
   *curveIndex = 0;
   if (!p.open) return kErrNoNetwork;
@@ -390,4 +404,39 @@ TOOLKIT_API ENgetheadcurveindex(int linkIndex, int* curveIndex) {
   if (l.pump < 0) return kErrParameter;
   *curveIndex = p.network.pumps[l.pump].headCurve;
   return 0;
+}
+
+// The 2.0-style functions: the same on the default project, values in
+// single precision.
+
+TOOLKIT_API ENgetlinkindex(const char* id, int* index) {
+  return EN_getlinkindex(defaultHandle(), id, index);
+}
+
+TOOLKIT_API ENgetlinkid(int index, char* id) {
+  return EN_getlinkid(defaultHandle(), index, id);
+}
+
+TOOLKIT_API ENgetlinktype(int index, int* linkType) {
+  return EN_getlinktype(defaultHandle(), index, linkType);
+}
+
+TOOLKIT_API ENgetlinknodes(int index, int* node1, int* node2) {
+  return EN_getlinknodes(defaultHandle(), index, node1, node2);
+}
+
+TOOLKIT_API ENgetlinkvalue(int index, int property, float* value) {
+  return getLinkValue(api(), index, property, value);
+}
+
+TOOLKIT_API ENsetlinkvalue(int index, int property, float value) {
+  return EN_setlinkvalue(defaultHandle(), index, property, value);
+}
+
+TOOLKIT_API ENgetpumptype(int linkIndex, int* pumpType) {
+  return EN_getpumptype(defaultHandle(), linkIndex, pumpType);
+}
+
+TOOLKIT_API ENgetheadcurveindex(int linkIndex, int* curveIndex) {
+  return EN_getheadcurveindex(defaultHandle(), linkIndex, curveIndex);
 }

@@ -100,17 +100,41 @@ double nodeValue(const Project& p, int i, int property, int& error) {
   }
 }
 
-// ENgetnodevalue for any property: its checks, then the value.
-TK_OUT_OF_LINE int readNodeValue(int index, int property, float* value) {
-  Project& p = api();
+// A node value for any property: the checks, then the value, in the
+// caller's precision.
+template <typename Value>
+TK_OUT_OF_LINE int readNodeValue(const Project& p, int index, int property, Value* value) {
   if (!value) return kErrNumber;
-  *value = 0.0f;
+  *value = 0;
   if (!p.open) return kErrNoNetwork;
   if (!validNode(p, index)) return kErrUndefNode;
   int error = 0;
   const double v = nodeValue(p, index - 1, property, error);
   if (error) return error;
-  *value = static_cast<float>(v);
+  *value = static_cast<Value>(v);
+  return 0;
+}
+
+// The default project's first value (the one that finds the project).
+TK_OUT_OF_LINE int readDefaultNodeValue(int index, int property, float* value) {
+  return readNodeValue(api(), index, property, value);
+}
+
+// Values are read node by node at every period: the hydraulic results
+// with current unit factors take a path without calls, so without saved
+// registers; anything else takes the full path of readNodeValue (the same
+// checks, in the same order).
+template <typename Value>
+inline int getNodeValue(const Project& p, int index, int property, Value* value) {
+  if (property == EN_QUALITY || !factorsCurrent(p)) return readNodeValue(p, index, property, value);
+  if (!value) return kErrNumber;
+  *value = 0;
+  if (!p.open) return kErrNoNetwork;
+  if (!validNode(p, index)) return kErrUndefNode;
+  double v = 0.0;
+  if (!solverResult(p, index - 1, property, p.unitFactorCache.factors, v))
+    return readNodeValue(p, index, property, value);
+  *value = static_cast<Value>(v);
   return 0;
 }
 
@@ -269,8 +293,9 @@ int setNodeValue(Project& p, int i, int property, double v) {
 
 }  // namespace
 
-TOOLKIT_API ENgetnodeindex(const char* id, int* index) {
-  Project& p = api();
+TOOLKIT_API EN_getnodeindex(EN_Project ph, const char* id, int* index) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!index) return kErrNumber;
   *index = 0;
   if (!p.open) return kErrNoNetwork;
@@ -280,8 +305,9 @@ TOOLKIT_API ENgetnodeindex(const char* id, int* index) {
   return 0;
 }
 
-TOOLKIT_API ENgetnodeid(int index, char* id) {
-  Project& p = api();
+TOOLKIT_API EN_getnodeid(EN_Project ph, int index, char* id) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!id) return kErrNumber;
   id[0] = '\0';
   if (!p.open) return kErrNoNetwork;
@@ -290,8 +316,9 @@ TOOLKIT_API ENgetnodeid(int index, char* id) {
   return 0;
 }
 
-TOOLKIT_API ENgetnodetype(int index, int* nodeType) {
-  Project& p = api();
+TOOLKIT_API EN_getnodetype(EN_Project ph, int index, int* nodeType) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!nodeType) return kErrNumber;
   *nodeType = 0;
   if (!p.open) return kErrNoNetwork;
@@ -300,36 +327,23 @@ TOOLKIT_API ENgetnodetype(int index, int* nodeType) {
   return 0;
 }
 
-// Values are read node by node at every period: the hydraulic results of
-// a known project with current unit factors take a path without calls, so
-// without saved registers; anything else, and every first call, takes the
-// full path of readNodeValue (the same checks, in the same order).
-TOOLKIT_API ENgetnodevalue(int index, int property, float* value) {
-  const Project* known = knownProject.load(std::memory_order_relaxed);
-  if (!known || property == EN_QUALITY || !factorsCurrent(*known))
-    return readNodeValue(index, property, value);
-  const Project& p = *known;
-  if (!value) return kErrNumber;
-  *value = 0.0f;
-  if (!p.open) return kErrNoNetwork;
-  if (!validNode(p, index)) return kErrUndefNode;
-  double v = 0.0;
-  if (!solverResult(p, index - 1, property, unitFactorCache.factors, v))
-    return readNodeValue(index, property, value);
-  *value = static_cast<float>(v);
-  return 0;
+TOOLKIT_API EN_getnodevalue(EN_Project ph, int index, int property, double* value) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  return getNodeValue(*ph->project, index, property, value);
 }
 
-TOOLKIT_API ENsetnodevalue(int index, int property, float value) {
-  Project& p = api();
+TOOLKIT_API EN_setnodevalue(EN_Project ph, int index, int property, double value) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   if (!validNode(p, index)) return kErrUndefNode;
   if (!std::isfinite(value)) return kErrNumber;
   return setNodeValue(p, index - 1, property, value);
 }
 
-TOOLKIT_API ENgetnumdemands(int nodeIndex, int* numDemands) {
-  Project& p = api();
+TOOLKIT_API EN_getnumdemands(EN_Project ph, int nodeIndex, int* numDemands) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!numDemands) return kErrNumber;
   *numDemands = 0;
   if (!p.open) return kErrNoNetwork;
@@ -349,19 +363,21 @@ Demand* findDemand(Project& p, int nodeIndex, int demandIndex, int& error) {
 }
 }  // namespace
 
-TOOLKIT_API ENgetbasedemand(int nodeIndex, int demandIndex, float* baseDemand) {
-  Project& p = api();
+TOOLKIT_API EN_getbasedemand(EN_Project ph, int nodeIndex, int demandIndex, double* baseDemand) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!baseDemand) return kErrNumber;
-  *baseDemand = 0.0f;
+  *baseDemand = 0.0;
   int error = 0;
   Demand* d = findDemand(p, nodeIndex, demandIndex, error);
   if (!d) return error;
-  *baseDemand = static_cast<float>(d->baseCfs * factors(p).flow);
+  *baseDemand = d->baseCfs * factors(p).flow;
   return 0;
 }
 
-TOOLKIT_API ENsetbasedemand(int nodeIndex, int demandIndex, float baseDemand) {
-  Project& p = api();
+TOOLKIT_API EN_setbasedemand(EN_Project ph, int nodeIndex, int demandIndex, double baseDemand) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   int error = 0;
   Demand* d = findDemand(p, nodeIndex, demandIndex, error);
   if (!d) return error;
@@ -371,8 +387,9 @@ TOOLKIT_API ENsetbasedemand(int nodeIndex, int demandIndex, float baseDemand) {
   return 0;
 }
 
-TOOLKIT_API ENgetdemandpattern(int nodeIndex, int demandIndex, int* patIndex) {
-  Project& p = api();
+TOOLKIT_API EN_getdemandpattern(EN_Project ph, int nodeIndex, int demandIndex, int* patIndex) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!patIndex) return kErrNumber;
   *patIndex = 0;
   int error = 0;
@@ -380,4 +397,48 @@ TOOLKIT_API ENgetdemandpattern(int nodeIndex, int demandIndex, int* patIndex) {
   if (!d) return error;
   *patIndex = d->pattern;
   return 0;
+}
+
+// The 2.0-style functions: the same on the default project, values in
+// single precision.
+
+TOOLKIT_API ENgetnodeindex(const char* id, int* index) {
+  return EN_getnodeindex(defaultHandle(), id, index);
+}
+
+TOOLKIT_API ENgetnodeid(int index, char* id) {
+  return EN_getnodeid(defaultHandle(), index, id);
+}
+
+TOOLKIT_API ENgetnodetype(int index, int* nodeType) {
+  return EN_getnodetype(defaultHandle(), index, nodeType);
+}
+
+TOOLKIT_API ENgetnodevalue(int index, int property, float* value) {
+  const Project* known = knownProject.load(std::memory_order_relaxed);
+  if (!known) return readDefaultNodeValue(index, property, value);
+  return getNodeValue(*known, index, property, value);
+}
+
+TOOLKIT_API ENsetnodevalue(int index, int property, float value) {
+  return EN_setnodevalue(defaultHandle(), index, property, value);
+}
+
+TOOLKIT_API ENgetnumdemands(int nodeIndex, int* numDemands) {
+  return EN_getnumdemands(defaultHandle(), nodeIndex, numDemands);
+}
+
+TOOLKIT_API ENgetbasedemand(int nodeIndex, int demandIndex, float* baseDemand) {
+  double baseDemandWide = 0.0;
+  const int code = EN_getbasedemand(defaultHandle(), nodeIndex, demandIndex, baseDemand ? &baseDemandWide : nullptr);
+  if (baseDemand) *baseDemand = static_cast<float>(baseDemandWide);
+  return code;
+}
+
+TOOLKIT_API ENsetbasedemand(int nodeIndex, int demandIndex, float baseDemand) {
+  return EN_setbasedemand(defaultHandle(), nodeIndex, demandIndex, baseDemand);
+}
+
+TOOLKIT_API ENgetdemandpattern(int nodeIndex, int demandIndex, int* patIndex) {
+  return EN_getdemandpattern(defaultHandle(), nodeIndex, demandIndex, patIndex);
 }

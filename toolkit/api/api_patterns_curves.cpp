@@ -8,8 +8,9 @@
 
 using namespace engine;
 
-TOOLKIT_API ENaddpattern(const char* id) {
-  Project& p = api();
+TOOLKIT_API EN_addpattern(EN_Project ph, const char* id) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   if (!validNewId(id)) return kErrIdName;
   Network& net = p.network;
@@ -20,8 +21,9 @@ TOOLKIT_API ENaddpattern(const char* id) {
   return 0;
 }
 
-TOOLKIT_API ENgetpatternindex(const char* id, int* index) {
-  Project& p = api();
+TOOLKIT_API EN_getpatternindex(EN_Project ph, const char* id, int* index) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!index) return kErrNumber;
   *index = 0;
   if (!p.open) return kErrNoNetwork;
@@ -31,8 +33,9 @@ TOOLKIT_API ENgetpatternindex(const char* id, int* index) {
   return 0;
 }
 
-TOOLKIT_API ENgetpatternid(int index, char* id) {
-  Project& p = api();
+TOOLKIT_API EN_getpatternid(EN_Project ph, int index, char* id) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!id) return kErrNumber;
   id[0] = '\0';
   if (!p.open) return kErrNoNetwork;
@@ -41,8 +44,9 @@ TOOLKIT_API ENgetpatternid(int index, char* id) {
   return 0;
 }
 
-TOOLKIT_API ENgetpatternlen(int index, int* len) {
-  Project& p = api();
+TOOLKIT_API EN_getpatternlen(EN_Project ph, int index, int* len) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!len) return kErrNumber;
   *len = 0;
   if (!p.open) return kErrNoNetwork;
@@ -51,20 +55,22 @@ TOOLKIT_API ENgetpatternlen(int index, int* len) {
   return 0;
 }
 
-TOOLKIT_API ENgetpatternvalue(int index, int period, float* value) {
-  Project& p = api();
+TOOLKIT_API EN_getpatternvalue(EN_Project ph, int index, int period, double* value) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!value) return kErrNumber;
-  *value = 0.0f;
+  *value = 0.0;
   if (!p.open) return kErrNoNetwork;
   if (!validPattern(p, index)) return kErrUndefPattern;
   const auto& f = p.network.patterns[index - 1].factors;
   if (period < 1 || period > static_cast<int>(f.size())) return kErrParameter;
-  *value = static_cast<float>(f[period - 1]);
+  *value = f[period - 1];
   return 0;
 }
 
-TOOLKIT_API ENsetpatternvalue(int index, int period, float value) {
-  Project& p = api();
+TOOLKIT_API EN_setpatternvalue(EN_Project ph, int index, int period, double value) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   if (!validPattern(p, index)) return kErrUndefPattern;
   auto& f = p.network.patterns[index - 1].factors;
@@ -75,8 +81,9 @@ TOOLKIT_API ENsetpatternvalue(int index, int period, float value) {
   return 0;
 }
 
-TOOLKIT_API ENsetpattern(int index, float* values, int len) {
-  Project& p = api();
+TOOLKIT_API EN_setpattern(EN_Project ph, int index, double* values, int len) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   if (!validPattern(p, index)) return kErrUndefPattern;
   if (!values || len <= 0) return kErrNumber;
@@ -88,21 +95,23 @@ TOOLKIT_API ENsetpattern(int index, float* values, int len) {
   return 0;
 }
 
-TOOLKIT_API ENgetaveragepatternvalue(int index, float* value) {
-  Project& p = api();
+TOOLKIT_API EN_getaveragepatternvalue(EN_Project ph, int index, double* value) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!value) return kErrNumber;
-  *value = 0.0f;
+  *value = 0.0;
   if (!p.open) return kErrNoNetwork;
   if (!validPattern(p, index)) return kErrUndefPattern;
   const auto& f = p.network.patterns[index - 1].factors;
   double sum = 0.0;
   for (double v : f) sum += v;
-  *value = f.empty() ? 0.0f : static_cast<float>(sum / f.size());
+  *value = f.empty() ? 0.0 : sum / f.size();
   return 0;
 }
 
-TOOLKIT_API ENaddcurve(const char* id) {
-  Project& p = api();
+TOOLKIT_API EN_addcurve(EN_Project ph, const char* id) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   if (!validNewId(id)) return kErrIdName;
   Network& net = p.network;
@@ -116,8 +125,9 @@ TOOLKIT_API ENaddcurve(const char* id) {
   return 0;
 }
 
-TOOLKIT_API ENgetcurveindex(const char* id, int* index) {
-  Project& p = api();
+TOOLKIT_API EN_getcurveindex(EN_Project ph, const char* id, int* index) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!index) return kErrNumber;
   *index = 0;
   if (!p.open) return kErrNoNetwork;
@@ -127,8 +137,9 @@ TOOLKIT_API ENgetcurveindex(const char* id, int* index) {
   return 0;
 }
 
-TOOLKIT_API ENgetcurveid(int index, char* id) {
-  Project& p = api();
+TOOLKIT_API EN_getcurveid(EN_Project ph, int index, char* id) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!id) return kErrNumber;
   id[0] = '\0';
   if (!p.open) return kErrNoNetwork;
@@ -137,8 +148,9 @@ TOOLKIT_API ENgetcurveid(int index, char* id) {
   return 0;
 }
 
-TOOLKIT_API ENgetcurvelen(int index, int* len) {
-  Project& p = api();
+TOOLKIT_API EN_getcurvelen(EN_Project ph, int index, int* len) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!len) return kErrNumber;
   *len = 0;
   if (!p.open) return kErrNoNetwork;
@@ -147,16 +159,17 @@ TOOLKIT_API ENgetcurvelen(int index, int* len) {
   return 0;
 }
 
-TOOLKIT_API ENgetcurvevalue(int curveIndex, int pointIndex, float* x, float* y) {
-  Project& p = api();
+TOOLKIT_API EN_getcurvevalue(EN_Project ph, int curveIndex, int pointIndex, double* x, double* y) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!x || !y) return kErrNumber;
-  *x = *y = 0.0f;
+  *x = *y = 0.0;
   if (!p.open) return kErrNoNetwork;
   if (!validCurve(p, curveIndex)) return kErrUndefCurve;
   const Curve& c = p.network.curves[curveIndex - 1];
   if (pointIndex < 1 || pointIndex > static_cast<int>(c.x.size())) return kErrParameter;
-  *x = static_cast<float>(c.x[pointIndex - 1]);
-  *y = static_cast<float>(c.y[pointIndex - 1]);
+  *x = c.x[pointIndex - 1];
+  *y = c.y[pointIndex - 1];
   return 0;
 }
 
@@ -169,8 +182,9 @@ void curveChanged(Project& p, int curveIndex) {
 }
 }  // namespace
 
-TOOLKIT_API ENsetcurvevalue(int curveIndex, int pointIndex, float x, float y) {
-  Project& p = api();
+TOOLKIT_API EN_setcurvevalue(EN_Project ph, int curveIndex, int pointIndex, double x, double y) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   if (!validCurve(p, curveIndex)) return kErrUndefCurve;
   Curve& c = p.network.curves[curveIndex - 1];
@@ -182,8 +196,9 @@ TOOLKIT_API ENsetcurvevalue(int curveIndex, int pointIndex, float x, float y) {
   return 0;
 }
 
-TOOLKIT_API ENsetcurve(int index, float* xValues, float* yValues, int nPoints) {
-  Project& p = api();
+TOOLKIT_API EN_setcurve(EN_Project ph, int index, double* xValues, double* yValues, int nPoints) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   if (!validCurve(p, index)) return kErrUndefCurve;
   if (!xValues || !yValues || nPoints <= 0) return kErrNumber;
@@ -192,4 +207,85 @@ TOOLKIT_API ENsetcurve(int index, float* xValues, float* yValues, int nPoints) {
   c.y.assign(yValues, yValues + nPoints);
   curveChanged(p, index);
   return 0;
+}
+
+// The 2.0-style functions: the same on the default project, values in
+// single precision.
+
+TOOLKIT_API ENaddpattern(const char* id) {
+  return EN_addpattern(defaultHandle(), id);
+}
+
+TOOLKIT_API ENgetpatternindex(const char* id, int* index) {
+  return EN_getpatternindex(defaultHandle(), id, index);
+}
+
+TOOLKIT_API ENgetpatternid(int index, char* id) {
+  return EN_getpatternid(defaultHandle(), index, id);
+}
+
+TOOLKIT_API ENgetpatternlen(int index, int* len) {
+  return EN_getpatternlen(defaultHandle(), index, len);
+}
+
+TOOLKIT_API ENgetpatternvalue(int index, int period, float* value) {
+  double valueWide = 0.0;
+  const int code = EN_getpatternvalue(defaultHandle(), index, period, value ? &valueWide : nullptr);
+  if (value) *value = static_cast<float>(valueWide);
+  return code;
+}
+
+TOOLKIT_API ENsetpatternvalue(int index, int period, float value) {
+  return EN_setpatternvalue(defaultHandle(), index, period, value);
+}
+
+TOOLKIT_API ENsetpattern(int index, float* values, int len) {
+  std::vector<double> valuesWide = widened(values, len);
+  return EN_setpattern(defaultHandle(), index, valuesWide.empty() ? nullptr : valuesWide.data(), len);
+}
+
+TOOLKIT_API ENgetaveragepatternvalue(int index, float* value) {
+  double valueWide = 0.0;
+  const int code = EN_getaveragepatternvalue(defaultHandle(), index, value ? &valueWide : nullptr);
+  if (value) *value = static_cast<float>(valueWide);
+  return code;
+}
+
+TOOLKIT_API ENaddcurve(const char* id) {
+  return EN_addcurve(defaultHandle(), id);
+}
+
+TOOLKIT_API ENgetcurveindex(const char* id, int* index) {
+  return EN_getcurveindex(defaultHandle(), id, index);
+}
+
+TOOLKIT_API ENgetcurveid(int index, char* id) {
+  return EN_getcurveid(defaultHandle(), index, id);
+}
+
+TOOLKIT_API ENgetcurvelen(int index, int* len) {
+  return EN_getcurvelen(defaultHandle(), index, len);
+}
+
+TOOLKIT_API ENgetcurvevalue(int curveIndex, int pointIndex, float* x, float* y) {
+  double xWide = 0.0;
+  double yWide = 0.0;
+  const int code =
+      EN_getcurvevalue(defaultHandle(), curveIndex, pointIndex, x ? &xWide : nullptr, y ? &yWide : nullptr);
+  if (x && y) {
+    *x = static_cast<float>(xWide);
+    *y = static_cast<float>(yWide);
+  }
+  return code;
+}
+
+TOOLKIT_API ENsetcurvevalue(int curveIndex, int pointIndex, float x, float y) {
+  return EN_setcurvevalue(defaultHandle(), curveIndex, pointIndex, x, y);
+}
+
+TOOLKIT_API ENsetcurve(int index, float* xValues, float* yValues, int nPoints) {
+  std::vector<double> xValuesWide = widened(xValues, nPoints);
+  std::vector<double> yValuesWide = widened(yValues, nPoints);
+  return EN_setcurve(defaultHandle(), index, xValuesWide.empty() ? nullptr : xValuesWide.data(),
+                     yValuesWide.empty() ? nullptr : yValuesWide.data(), nPoints);
 }

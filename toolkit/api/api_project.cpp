@@ -1,6 +1,9 @@
 // Exported toolkit functions: project and files, counts, units, quality
 // type, error texts and the version.
 #include <cstdio>
+#include <new>
+#include <deque>
+#include <mutex>
 
 #include "toolkit/api/api_common.h"
 #include "toolkit/hydraulics/hydraulics.h"
@@ -29,10 +32,54 @@ void resetProject(Project& p) {
   p.outputPath.clear();
 }
 
+// Records of deleted projects. One is made over to a new project only
+// after this many later deletions, so that a call through a recently
+// deleted handle finds a record without a project and returns an error
+// code, instead of reaching freed memory or another caller's project.
+constexpr size_t kRetiredRecordsKept = 1024;
+
+std::mutex recordsLock;  // guards retiredRecords; taken on create and delete only
+std::deque<TkProject*> retiredRecords;
+
+TkProject* newRecord() {
+  std::lock_guard<std::mutex> lock(recordsLock);
+  if (retiredRecords.size() <= kRetiredRecordsKept) return new TkProject;
+  TkProject* record = retiredRecords.front();
+  retiredRecords.pop_front();
+  return record;
+}
+
+void retireRecord(TkProject* record) {
+  std::lock_guard<std::mutex> lock(recordsLock);
+  retiredRecords.push_back(record);
+}
+
 }  // namespace
 
-TOOLKIT_API ENopen(const char* inpFile, const char* rptFile, const char* outFile) {
-  Project& p = api();
+TOOLKIT_API EN_createproject(EN_Project* ph) {
+  if (!ph) return -1;
+  *ph = nullptr;
+  Project* project = new (std::nothrow) Project;
+  if (!project) return -1;
+  TkProject* record = newRecord();
+  record->project = project;
+  *ph = record;
+  return 0;
+}
+
+TOOLKIT_API EN_deleteproject(EN_Project ph) {
+  if (!isLive(ph) || ph == defaultHandle()) return -1;
+  Project* project = ph->project;
+  ph->project = nullptr;
+  resetProject(*project);
+  delete project;
+  retireRecord(ph);
+  return 0;
+}
+
+TOOLKIT_API EN_open(EN_Project ph, const char* inpFile, const char* rptFile, const char* outFile) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   resetProject(p);
   const char* inp = inpFile ? inpFile : "";
   const char* rpt = rptFile ? rptFile : "";
@@ -58,18 +105,19 @@ TOOLKIT_API ENopen(const char* inpFile, const char* rptFile, const char* outFile
   return 0;
 }
 
-TOOLKIT_API ENclose(void) {
-  resetProject(api());
+TOOLKIT_API EN_close(EN_Project ph) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  resetProject(*ph->project);
   return 0;
 }
 
-TOOLKIT_API ENgetversion(int* version) {
+TOOLKIT_API EN_getversion(int* version) {
   if (!version) return kErrNumber;
   *version = 20305;
   return 0;
 }
 
-TOOLKIT_API ENgeterror(int errcode, char* errmsg, int maxLen) {
+TOOLKIT_API EN_geterror(int errcode, char* errmsg, int maxLen) {
   if (!errmsg || maxLen <= 0) return kErrNumber;
   std::string text = errcode == 0 ? std::string() : apiMessage(errcode);
   if (errcode != 0 && *errorText(errcode) == '\0') {
@@ -82,8 +130,9 @@ TOOLKIT_API ENgeterror(int errcode, char* errmsg, int maxLen) {
   return 0;
 }
 
-TOOLKIT_API ENwriteline(const char* line) {
-  Project& p = api();
+TOOLKIT_API EN_writeline(EN_Project ph, const char* line) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   writeReportLine(p, line ? line : "");
   return 0;
@@ -91,8 +140,9 @@ TOOLKIT_API ENwriteline(const char* line) {
 
 // The engine writes no results tables; the report holds the banner, input
 // errors, solver messages and the status log.
-TOOLKIT_API ENreport(void) {
-  Project& p = api();
+TOOLKIT_API EN_report(EN_Project ph) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   if (!p.hydraulics.saved) {
     writeReportError(p, kErrNoResults);
@@ -101,8 +151,9 @@ TOOLKIT_API ENreport(void) {
   return 0;
 }
 
-TOOLKIT_API ENgetcount(int code, int* count) {
-  Project& p = api();
+TOOLKIT_API EN_getcount(EN_Project ph, int code, int* count) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!count) return kErrNumber;
   *count = 0;
   if (!p.open) return kErrNoNetwork;
@@ -120,8 +171,9 @@ TOOLKIT_API ENgetcount(int code, int* count) {
   return 0;
 }
 
-TOOLKIT_API ENgetflowunits(int* units) {
-  Project& p = api();
+TOOLKIT_API EN_getflowunits(EN_Project ph, int* units) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!units) return kErrNumber;
   *units = 0;
   if (!p.open) return kErrNoNetwork;
@@ -129,8 +181,9 @@ TOOLKIT_API ENgetflowunits(int* units) {
   return 0;
 }
 
-TOOLKIT_API ENgetqualtype(int* qualType, int* traceNode) {
-  Project& p = api();
+TOOLKIT_API EN_getqualtype(EN_Project ph, int* qualType, int* traceNode) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!qualType || !traceNode) return kErrNumber;
   *qualType = 0;
   *traceNode = 0;
@@ -141,8 +194,10 @@ TOOLKIT_API ENgetqualtype(int* qualType, int* traceNode) {
   return 0;
 }
 
-TOOLKIT_API ENsetqualtype(int qualType, const char* chemName, const char* chemUnits, const char* traceNode) {
-  Project& p = api();
+TOOLKIT_API EN_setqualtype(EN_Project ph, int qualType, const char* chemName, const char* chemUnits,
+                           const char* traceNode) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   if (p.qualityOpen) return kErrSolverActive;
   if (qualType < EN_NONE || qualType > EN_TRACE) return kErrParameter;
@@ -168,4 +223,46 @@ TOOLKIT_API ENsetqualtype(int qualType, const char* chemName, const char* chemUn
   }
   o.traceNode = trace;
   return 0;
+}
+
+// The 2.0-style functions: the same on the default project.
+
+TOOLKIT_API ENopen(const char* inpFile, const char* rptFile, const char* outFile) {
+  return EN_open(defaultHandle(), inpFile, rptFile, outFile);
+}
+
+TOOLKIT_API ENclose(void) {
+  return EN_close(defaultHandle());
+}
+
+TOOLKIT_API ENgetversion(int* version) {
+  return EN_getversion(version);
+}
+
+TOOLKIT_API ENgeterror(int errcode, char* errmsg, int maxLen) {
+  return EN_geterror(errcode, errmsg, maxLen);
+}
+
+TOOLKIT_API ENwriteline(const char* line) {
+  return EN_writeline(defaultHandle(), line);
+}
+
+TOOLKIT_API ENreport(void) {
+  return EN_report(defaultHandle());
+}
+
+TOOLKIT_API ENgetcount(int code, int* count) {
+  return EN_getcount(defaultHandle(), code, count);
+}
+
+TOOLKIT_API ENgetflowunits(int* units) {
+  return EN_getflowunits(defaultHandle(), units);
+}
+
+TOOLKIT_API ENgetqualtype(int* qualType, int* traceNode) {
+  return EN_getqualtype(defaultHandle(), qualType, traceNode);
+}
+
+TOOLKIT_API ENsetqualtype(int qualType, const char* chemName, const char* chemUnits, const char* traceNode) {
+  return EN_setqualtype(defaultHandle(), qualType, chemName, chemUnits, traceNode);
 }

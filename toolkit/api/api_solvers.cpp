@@ -47,21 +47,24 @@ int openQualitySolver(Project& p) {
 
 }  // namespace
 
-TOOLKIT_API ENopenH(void) {
-  Project& p = api();
+TOOLKIT_API EN_openH(EN_Project ph) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   return reported(p, [&] { return openHydraulicSolver(p); });
 }
 
-TOOLKIT_API ENinitH(int initFlag) {
-  Project& p = api();
+TOOLKIT_API EN_initH(EN_Project ph, int initFlag) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   if (!p.hydraulics.open) return kErrHydNotOpen;
   return reported(p, [&] { return initHydraulics(p, initFlag); });
 }
 
-TOOLKIT_API ENrunH(long* currentTime) {
-  Project& p = api();
+TOOLKIT_API EN_runH(EN_Project ph, long* currentTime) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!currentTime) return kErrNumber;
   *currentTime = 0;
   if (!p.open) return kErrNoNetwork;
@@ -69,8 +72,9 @@ TOOLKIT_API ENrunH(long* currentTime) {
   return reported(p, [&] { return runHydraulics(p, currentTime); });
 }
 
-TOOLKIT_API ENnextH(long* tStep) {
-  Project& p = api();
+TOOLKIT_API EN_nextH(EN_Project ph, long* tStep) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!tStep) return kErrNumber;
   *tStep = 0;
   if (!p.open) return kErrNoNetwork;
@@ -78,8 +82,9 @@ TOOLKIT_API ENnextH(long* tStep) {
   return reported(p, [&] { return nextHydraulics(p, tStep); });
 }
 
-TOOLKIT_API ENcloseH(void) {
-  Project& p = api();
+TOOLKIT_API EN_closeH(EN_Project ph) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   if (p.hydraulics.open) closeHydraulics(p);
   p.hydraulics.open = false;
@@ -87,8 +92,9 @@ TOOLKIT_API ENcloseH(void) {
 }
 
 // A whole hydraulic run with results kept for a quality run or ENreport.
-TOOLKIT_API ENsolveH(void) {
-  Project& p = api();
+TOOLKIT_API EN_solveH(EN_Project ph) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   int warning = 0;
   int code = reported(p, [&] {
@@ -112,28 +118,32 @@ TOOLKIT_API ENsolveH(void) {
   return code > 100 ? code : warning;
 }
 
-TOOLKIT_API ENsaveH(void) {
-  Project& p = api();
+TOOLKIT_API EN_saveH(EN_Project ph) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   if (!p.hydraulics.saved) return kErrNoHydraulics;
   return 0;
 }
 
-TOOLKIT_API ENopenQ(void) {
-  Project& p = api();
+TOOLKIT_API EN_openQ(EN_Project ph) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   return reported(p, [&] { return openQualitySolver(p); });
 }
 
-TOOLKIT_API ENinitQ(int saveFlag) {
-  Project& p = api();
+TOOLKIT_API EN_initQ(EN_Project ph, int saveFlag) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   if (!p.qualityOpen) return kErrQualNotOpen;
   return reported(p, [&] { return initQuality(p, saveFlag); });
 }
 
-TOOLKIT_API ENrunQ(long* currentTime) {
-  Project& p = api();
+TOOLKIT_API EN_runQ(EN_Project ph, long* currentTime) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!currentTime) return kErrNumber;
   *currentTime = 0;
   if (!p.open) return kErrNoNetwork;
@@ -141,8 +151,9 @@ TOOLKIT_API ENrunQ(long* currentTime) {
   return reported(p, [&] { return runQuality(p, currentTime); });
 }
 
-TOOLKIT_API ENnextQ(long* tStep) {
-  Project& p = api();
+TOOLKIT_API EN_nextQ(EN_Project ph, long* tStep) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!tStep) return kErrNumber;
   *tStep = 0;
   if (!p.open) return kErrNoNetwork;
@@ -150,8 +161,9 @@ TOOLKIT_API ENnextQ(long* tStep) {
   return reported(p, [&] { return nextQuality(p, tStep); });
 }
 
-TOOLKIT_API ENstepQ(long* timeLeft) {
-  Project& p = api();
+TOOLKIT_API EN_stepQ(EN_Project ph, long* timeLeft) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!timeLeft) return kErrNumber;
   *timeLeft = 0;
   if (!p.open) return kErrNoNetwork;
@@ -159,16 +171,18 @@ TOOLKIT_API ENstepQ(long* timeLeft) {
   return reported(p, [&] { return stepQuality(p, timeLeft); });
 }
 
-TOOLKIT_API ENcloseQ(void) {
-  Project& p = api();
+TOOLKIT_API EN_closeQ(EN_Project ph) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   if (p.qualityOpen) closeQuality(p);
   p.qualityOpen = false;
   return 0;
 }
 
-TOOLKIT_API ENsolveQ(void) {
-  Project& p = api();
+TOOLKIT_API EN_solveQ(EN_Project ph) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   int code = reported(p, [&] {
     int c = openQualitySolver(p);
@@ -186,4 +200,62 @@ TOOLKIT_API ENsolveQ(void) {
     return c;
   });
   return code > 100 ? code : 0;
+}
+
+// The 2.0-style functions: the same on the default project.
+
+TOOLKIT_API ENopenH(void) {
+  return EN_openH(defaultHandle());
+}
+
+TOOLKIT_API ENinitH(int initFlag) {
+  return EN_initH(defaultHandle(), initFlag);
+}
+
+TOOLKIT_API ENrunH(long* currentTime) {
+  return EN_runH(defaultHandle(), currentTime);
+}
+
+TOOLKIT_API ENnextH(long* tStep) {
+  return EN_nextH(defaultHandle(), tStep);
+}
+
+TOOLKIT_API ENcloseH(void) {
+  return EN_closeH(defaultHandle());
+}
+
+TOOLKIT_API ENsolveH(void) {
+  return EN_solveH(defaultHandle());
+}
+
+TOOLKIT_API ENsaveH(void) {
+  return EN_saveH(defaultHandle());
+}
+
+TOOLKIT_API ENopenQ(void) {
+  return EN_openQ(defaultHandle());
+}
+
+TOOLKIT_API ENinitQ(int saveFlag) {
+  return EN_initQ(defaultHandle(), saveFlag);
+}
+
+TOOLKIT_API ENrunQ(long* currentTime) {
+  return EN_runQ(defaultHandle(), currentTime);
+}
+
+TOOLKIT_API ENnextQ(long* tStep) {
+  return EN_nextQ(defaultHandle(), tStep);
+}
+
+TOOLKIT_API ENstepQ(long* timeLeft) {
+  return EN_stepQ(defaultHandle(), timeLeft);
+}
+
+TOOLKIT_API ENcloseQ(void) {
+  return EN_closeQ(defaultHandle());
+}
+
+TOOLKIT_API ENsolveQ(void) {
+  return EN_solveQ(defaultHandle());
 }

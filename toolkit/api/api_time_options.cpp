@@ -7,8 +7,9 @@
 
 using namespace engine;
 
-TOOLKIT_API ENgettimeparam(int param, long* value) {
-  Project& p = api();
+TOOLKIT_API EN_gettimeparam(EN_Project ph, int param, long* value) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!value) return kErrNumber;
   *value = 0;
   if (!p.open) return kErrNoNetwork;
@@ -35,8 +36,9 @@ TOOLKIT_API ENgettimeparam(int param, long* value) {
   return 0;
 }
 
-TOOLKIT_API ENsettimeparam(int param, long value) {
-  Project& p = api();
+TOOLKIT_API EN_settimeparam(EN_Project ph, int param, long value) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   if (value < 0) return kErrOptionValue;
   Times& t = p.network.times;
@@ -89,10 +91,11 @@ TOOLKIT_API ENsettimeparam(int param, long value) {
   return 0;
 }
 
-TOOLKIT_API ENgetoption(int option, float* value) {
-  Project& p = api();
+TOOLKIT_API EN_getoption(EN_Project ph, int option, double* value) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!value) return kErrNumber;
-  *value = 0.0f;
+  *value = 0.0;
   if (!p.open) return kErrNoNetwork;
   const Options& o = p.network.options;
   const Reactions& r = p.network.reactions;
@@ -125,12 +128,13 @@ TOOLKIT_API ENgetoption(int option, float* value) {
     case EN_DEMANDPATTERN: v = o.defaultPattern; break;
     default: return kErrParameter;
   }
-  *value = static_cast<float>(v);
+  *value = v;
   return 0;
 }
 
-TOOLKIT_API ENsetoption(int option, float value) {
-  Project& p = api();
+TOOLKIT_API EN_setoption(EN_Project ph, int option, double value) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   if (!std::isfinite(value)) return kErrNumber;
   Options& o = p.network.options;
@@ -264,4 +268,26 @@ TOOLKIT_API ENsetoption(int option, float value) {
   }
   notifyModelChange(p);
   return 0;
+}
+
+// The 2.0-style functions: the same on the default project, values in
+// single precision.
+
+TOOLKIT_API ENgettimeparam(int param, long* value) {
+  return EN_gettimeparam(defaultHandle(), param, value);
+}
+
+TOOLKIT_API ENsettimeparam(int param, long value) {
+  return EN_settimeparam(defaultHandle(), param, value);
+}
+
+TOOLKIT_API ENgetoption(int option, float* value) {
+  double valueWide = 0.0;
+  const int code = EN_getoption(defaultHandle(), option, value ? &valueWide : nullptr);
+  if (value) *value = static_cast<float>(valueWide);
+  return code;
+}
+
+TOOLKIT_API ENsetoption(int option, float value) {
+  return EN_setoption(defaultHandle(), option, value);
 }

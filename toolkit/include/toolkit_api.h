@@ -1,7 +1,10 @@
 /* Public interface of the Velmocode toolkit engine: the EPANET 2 toolkit
- * functions in their published 2.0-style form (single-precision values,
- * long times) with the published codes. Plain C, so that C callers and
- * binding code can include it.
+ * functions with the published codes, in two forms. The project-handle
+ * form of EPANET 2.2 (EN_ names: a project handle first, double-precision
+ * values, long times) runs any number of projects, one per thread at a
+ * time; the 2.0-style form (EN names without the underscore,
+ * single-precision values) acts on one default project. Plain C, so that C
+ * callers and binding code can include it.
  */
 #ifndef VELMO_TOOLKIT_API_H
 #define VELMO_TOOLKIT_API_H
@@ -85,6 +88,100 @@ enum TkControlType { EN_LOWLEVEL = 0, EN_HILEVEL = 1, EN_TIMER = 2, EN_TIMEOFDAY
 enum TkMixModel { EN_MIX1 = 0, EN_MIX2 = 1, EN_FIFO = 2, EN_LIFO = 3 };
 enum TkLinkStatus { EN_CLOSED = 0, EN_OPEN = 1 };
 enum TkInitHydFlag { EN_NOSAVE = 0, EN_SAVE = 1, EN_INITFLOW = 10, EN_SAVE_AND_INIT = 11 };
+
+/* Project handles. A project made by EN_createproject holds no network
+ * until EN_open; projects share no state, so separate threads may each run
+ * their own (a project is used by one thread at a time). A null handle, or
+ * one deleted within the last 1024 deletions, makes a call return 102
+ * (no network data); EN_createproject(NULL) and EN_deleteproject of such a
+ * handle return -1, as EPANET's do when they fail. */
+typedef struct TkProject* EN_Project;
+
+TOOLKIT_API EN_createproject(EN_Project* ph);
+TOOLKIT_API EN_deleteproject(EN_Project ph);
+
+/* Project and files (EN_getversion and EN_geterror take no project) */
+TOOLKIT_API EN_open(EN_Project ph, const char* inpFile, const char* rptFile, const char* outFile);
+TOOLKIT_API EN_close(EN_Project ph);
+TOOLKIT_API EN_getversion(int* version);
+TOOLKIT_API EN_geterror(int errcode, char* errmsg, int maxLen);
+TOOLKIT_API EN_writeline(EN_Project ph, const char* line);
+TOOLKIT_API EN_report(EN_Project ph);
+TOOLKIT_API EN_getcount(EN_Project ph, int object, int* count);
+TOOLKIT_API EN_getflowunits(EN_Project ph, int* units);
+TOOLKIT_API EN_getqualtype(EN_Project ph, int* qualType, int* traceNode);
+TOOLKIT_API EN_setqualtype(EN_Project ph, int qualType, const char* chemName, const char* chemUnits,
+                           const char* traceNode);
+
+/* Nodes */
+TOOLKIT_API EN_getnodeindex(EN_Project ph, const char* id, int* index);
+TOOLKIT_API EN_getnodeid(EN_Project ph, int index, char* id);
+TOOLKIT_API EN_getnodetype(EN_Project ph, int index, int* nodeType);
+TOOLKIT_API EN_getnodevalue(EN_Project ph, int index, int property, double* value);
+TOOLKIT_API EN_setnodevalue(EN_Project ph, int index, int property, double value);
+TOOLKIT_API EN_getnumdemands(EN_Project ph, int nodeIndex, int* numDemands);
+TOOLKIT_API EN_getbasedemand(EN_Project ph, int nodeIndex, int demandIndex, double* baseDemand);
+TOOLKIT_API EN_setbasedemand(EN_Project ph, int nodeIndex, int demandIndex, double baseDemand);
+TOOLKIT_API EN_getdemandpattern(EN_Project ph, int nodeIndex, int demandIndex, int* patIndex);
+
+/* Links */
+TOOLKIT_API EN_getlinkindex(EN_Project ph, const char* id, int* index);
+TOOLKIT_API EN_getlinkid(EN_Project ph, int index, char* id);
+TOOLKIT_API EN_getlinktype(EN_Project ph, int index, int* linkType);
+TOOLKIT_API EN_getlinknodes(EN_Project ph, int index, int* node1, int* node2);
+TOOLKIT_API EN_getlinkvalue(EN_Project ph, int index, int property, double* value);
+TOOLKIT_API EN_setlinkvalue(EN_Project ph, int index, int property, double value);
+TOOLKIT_API EN_getpumptype(EN_Project ph, int linkIndex, int* pumpType);
+TOOLKIT_API EN_getheadcurveindex(EN_Project ph, int linkIndex, int* curveIndex);
+
+/* Time parameters and options */
+TOOLKIT_API EN_gettimeparam(EN_Project ph, int param, long* value);
+TOOLKIT_API EN_settimeparam(EN_Project ph, int param, long value);
+TOOLKIT_API EN_getoption(EN_Project ph, int option, double* value);
+TOOLKIT_API EN_setoption(EN_Project ph, int option, double value);
+
+/* Patterns and curves */
+TOOLKIT_API EN_addpattern(EN_Project ph, const char* id);
+TOOLKIT_API EN_getpatternindex(EN_Project ph, const char* id, int* index);
+TOOLKIT_API EN_getpatternid(EN_Project ph, int index, char* id);
+TOOLKIT_API EN_getpatternlen(EN_Project ph, int index, int* len);
+TOOLKIT_API EN_getpatternvalue(EN_Project ph, int index, int period, double* value);
+TOOLKIT_API EN_setpatternvalue(EN_Project ph, int index, int period, double value);
+TOOLKIT_API EN_setpattern(EN_Project ph, int index, double* values, int len);
+TOOLKIT_API EN_getaveragepatternvalue(EN_Project ph, int index, double* value);
+TOOLKIT_API EN_addcurve(EN_Project ph, const char* id);
+TOOLKIT_API EN_getcurveindex(EN_Project ph, const char* id, int* index);
+TOOLKIT_API EN_getcurveid(EN_Project ph, int index, char* id);
+TOOLKIT_API EN_getcurvelen(EN_Project ph, int index, int* len);
+TOOLKIT_API EN_getcurvevalue(EN_Project ph, int curveIndex, int pointIndex, double* x, double* y);
+TOOLKIT_API EN_setcurvevalue(EN_Project ph, int curveIndex, int pointIndex, double x, double y);
+TOOLKIT_API EN_setcurve(EN_Project ph, int index, double* xValues, double* yValues, int nPoints);
+
+/* Simple controls */
+TOOLKIT_API EN_getcontrol(EN_Project ph, int index, int* type, int* linkIndex, double* setting, int* nodeIndex,
+                          double* level);
+TOOLKIT_API EN_setcontrol(EN_Project ph, int index, int type, int linkIndex, double setting, int nodeIndex,
+                          double level);
+
+/* Hydraulic analysis */
+TOOLKIT_API EN_solveH(EN_Project ph);
+TOOLKIT_API EN_saveH(EN_Project ph);
+TOOLKIT_API EN_openH(EN_Project ph);
+TOOLKIT_API EN_initH(EN_Project ph, int initFlag);
+TOOLKIT_API EN_runH(EN_Project ph, long* currentTime);
+TOOLKIT_API EN_nextH(EN_Project ph, long* tStep);
+TOOLKIT_API EN_closeH(EN_Project ph);
+
+/* Water quality analysis */
+TOOLKIT_API EN_solveQ(EN_Project ph);
+TOOLKIT_API EN_openQ(EN_Project ph);
+TOOLKIT_API EN_initQ(EN_Project ph, int saveFlag);
+TOOLKIT_API EN_runQ(EN_Project ph, long* currentTime);
+TOOLKIT_API EN_nextQ(EN_Project ph, long* tStep);
+TOOLKIT_API EN_stepQ(EN_Project ph, long* timeLeft);
+TOOLKIT_API EN_closeQ(EN_Project ph);
+
+/* The 2.0-style functions, on the default project */
 
 /* Project and files */
 TOOLKIT_API ENopen(const char* inpFile, const char* rptFile, const char* outFile);

@@ -1,4 +1,9 @@
 // Report file writing for one project.
+// localtime_r (MinGW-w64 declares it for POSIX sources only): the date of
+// one project's report must not come from a buffer that all threads share.
+#if !defined(_POSIX_C_SOURCE)
+#define _POSIX_C_SOURCE 200112L
+#endif
 #include "toolkit/report/report.h"
 
 #include <cstdio>
@@ -16,7 +21,8 @@ std::string reportDate() {
   static const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::time_t now = std::time(nullptr);
-  const std::tm* t = std::localtime(&now);
+  std::tm local{};
+  const std::tm* t = localtime_r(&now, &local);
   if (!t || t->tm_wday < 0 || t->tm_wday > 6 || t->tm_mon < 0 || t->tm_mon > 11) return std::string();
   char date[64];
   std::snprintf(date, sizeof date, "%s %s%3d %02d:%02d:%02d %d", kDays[t->tm_wday], kMonths[t->tm_mon], t->tm_mday,
