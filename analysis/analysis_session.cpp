@@ -83,7 +83,7 @@ void openProgress(AnalysisSession& session) {
   std::fprintf(progressStream(), "Starting analysis...\n");
 }
 
-AnalysisWorkers startWorkers(const AnalysisSession& session) {
+AnalysisWorkers startWorkers(AnalysisSession& session) {
   const int threads = analysisThreadCount();
   AnalysisWorkers none(nullptr, nullptr);
   if (threads <= 1) return none;
@@ -100,6 +100,8 @@ AnalysisWorkers startWorkers(const AnalysisSession& session) {
       session.toolkit, session.step, session.trace.stepCapacity, session.inventory.nodeCount,
       static_cast<int>(flagCount), threads);
   if (!workers) return none;
+  // Each worker has its own tables; the session's are not used.
+  releaseScenarioTrace(session.trace);
   return workers;
 }
 

@@ -71,9 +71,10 @@ void openProgress(AnalysisSession& session);
 // API; null for the one-at-a-time path (which, when threads were asked for
 // but the toolkit has no project API, says so on the console). The workers
 // end, and their files go, when the pointer is released, before
-// endAnalysis.
+// endAnalysis. With workers, the session's own trace is released (each
+// worker has its own).
 using AnalysisWorkers = std::unique_ptr<ParallelScenarios, void (*)(ParallelScenarios*)>;
-AnalysisWorkers startWorkers(const AnalysisSession& session);
+AnalysisWorkers startWorkers(AnalysisSession& session);
 
 // Releases, in order, the console, the result file set, the tables and the
 // binding: the same at the normal end and at an error stop.
