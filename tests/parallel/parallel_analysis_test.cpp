@@ -263,8 +263,10 @@ class ParallelOnKy4 : public ParallelOnEngine {};
 
 TEST_P(ParallelOnKy4, SingleAnalysis) {
   if (!sharedNetworksThere()) GTEST_SKIP() << "no shared networks at " << VELMO_NETWORKS_DIR;
-#ifdef _WIN32
+#if defined(_WIN32)
   GTEST_SKIP() << "ky4 one scenario at a time takes too long under emulation; Net3 runs";
+#elif defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ky4 one scenario at a time takes too long under ThreadSanitizer; Net3 runs";
 #endif
   Case c = GetParam();
   c.simDuration = 6;
