@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "interface/platform/file_io.h"
 #include "interface/platform/messages.h"
 #include "stress/failure_hold.h"
 
@@ -69,6 +70,7 @@ bool startAnalysis(AnalysisSession& session, int capacityFactor) {
   if (!openResultFileSet(session.files, session.resultsFolder)) return false;
   session.filesOpen = true;
   const NetworkInventory& inv = session.inventory;
+  allocationSeam();
   allocateScenarioTrace(session.trace, capacityFactor * periods, inv.nodeCount);
   session.pipeFlags.assign(static_cast<std::size_t>(inv.pipeCount), 0);
   session.pumpFlags.assign(static_cast<std::size_t>(inv.pumpCount), 0);

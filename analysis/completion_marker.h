@@ -12,8 +12,8 @@ namespace velmo {
 bool completionMarkerWritable(const char* resultsFolder);
 
 // Writes the single byte "1" to "Complete.txt" in the results folder.
-// Returns the result of closing it (0 on success); a marker that cannot be
-// created shows one message naming it and returns 1.
+// Returns 0 on success; a marker that cannot be created or written shows one
+// message naming it and returns 1.
 int writeCompletionMarker(const char* resultsFolder);
 
 }  // namespace velmo

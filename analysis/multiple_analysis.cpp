@@ -14,13 +14,9 @@
 namespace velmo {
 namespace {
 
-// The result of writing a run-parameter file again for this analysis; a
-// failure shows its message.
-bool parameterFileWritten(int result, const char* resultsFolder, const char* fileName) {
-  if (result == 0) return true;
-  showCreateFailed(resultsFolder, fileName);
-  return false;
-}
+// The result of writing a run-parameter file again for this analysis (a
+// failure has shown its message).
+bool parameterFileWritten(int result, const char*, const char*) { return result == 0; }
 
 // The magnitude loop; false on an error stop.
 bool runMagnitudes(AnalysisSession& session, CombinationSelector& selector,
@@ -81,6 +77,7 @@ bool runMagnitudesInParallel(AnalysisSession& session, CombinationSelector& sele
       if (!scenario.completed) return CommitVerdict::StopAfterRun;
       const ScenarioOutcome& o = *scenario.outcome;
       writeRunResults(session.files, o.failed, counts, o.metrics, o.endTime);
+      if (!flushResultFileSet(session.files)) return CommitVerdict::StopAfterRun;
       recordOutcome(selector, c, runNumber, o.metrics, flags.data());
       ++runNumber;
       return CommitVerdict::GoOn;

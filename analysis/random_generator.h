@@ -1,7 +1,13 @@
 // The random generator of the multiple-failure analysis: the linear
 // congruential generator of the 32-bit Windows C runtime's srand/rand,
 // written out here so that a seed draws the same combinations on every
-// platform and build. One process-wide state; calls must not overlap.
+// platform and build.
+//
+// The state is process-wide on purpose: a multiple-failure analysis without
+// seedMode 1 goes on from where the previous one left it, as the runtime's
+// generator does. It is reached only from inside the exports, which hold
+// the exports' lock (lockExports), so two calls never draw at once; a
+// driver that draws on worker threads must draw on one thread, in run order.
 #pragma once
 
 namespace velmo {

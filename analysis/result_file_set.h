@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "simulation/failure_metrics.h"
 
@@ -26,8 +27,25 @@ extern const char* const kResultFileNames[kResultFileCount];
 // nodes' file).
 ResultFile statusFileOf(int stressMode);
 
+// The open set. Lines are gathered per file in `pending` and written when
+// the scenario is complete (flushResultFileSet), all files at once; a file
+// that fails there is reported and every file is cut back to the end of the
+// last complete scenario, so the per-run files always hold the same number
+// of lines, also after a full disk, and after an interrupted or killed run
+// every finished scenario is on disk.
 struct ResultFileSet {
   std::FILE* files[kResultFileCount] = {};
+  std::string paths[kResultFileCount];
+  std::string pending[kResultFileCount];       // lines not yet written
+  long long committed[kResultFileCount] = {};  // bytes of complete scenarios
+  bool failed = false;  // a write failed: its message is shown, nothing more is written
+
+  ResultFileSet() = default;
+  // Closes what is still open, without messages (an analysis ended by an
+  // exception leaves no file open behind it).
+  ~ResultFileSet();
+  ResultFileSet(const ResultFileSet&) = delete;
+  ResultFileSet& operator=(const ResultFileSet&) = delete;
 };
 
 // Numbers of failed pipes, failed pumps, failed demand nodes and
@@ -40,8 +58,9 @@ struct StressCounts {
 };
 
 // Creates (or empties) the nineteen files in order. A file that cannot be
-// created shows one message naming it, closes those already open and
-// returns false: no analysis runs without its whole file set.
+// created shows one message naming it ("Error creating <path>" or "Path too
+// long: <path>"), closes those already open and returns false: no analysis
+// runs without its whole file set.
 bool openResultFileSet(ResultFileSet& set, const char* resultsFolder);
 
 // Writes the failure-flag vector as a row of the stress mode's status file
@@ -53,7 +72,17 @@ void saveStatusRow(ResultFileSet& set, int stressMode, const int* flags, int fla
 void writeRunResults(ResultFileSet& set, int failed, const StressCounts& counts,
                      const FailureMetrics& metrics, int endTime);
 
-// Closes the files in their open order; safe on a set that is not open.
-void closeResultFileSet(ResultFileSet& set);
+// Writes the lines gathered since the last call to their files and flushes
+// them: called once a scenario's lines are all written. A write or flush
+// that fails shows one message ("Error writing <path>: <reason>"), cuts
+// every file back to the last complete scenario and returns false; the
+// analysis then stops as on an error stop. False at once after a failure.
+bool flushResultFileSet(ResultFileSet& set);
+
+// Writes what is still gathered (the status rows saved after the last
+// scenario), then closes the files in their open order; safe on a set that
+// is not open. A failure shows its one message (none when one was already
+// shown); returns false when any write of the set failed.
+bool closeResultFileSet(ResultFileSet& set);
 
 }  // namespace velmo

@@ -39,7 +39,7 @@ bool runScenarioStep(const ScenarioStepContext& context, const int* stressFlags,
     return false;
   metrics = outcome.metrics;
   writeRunResults(files, outcome.failed, counts, metrics, outcome.endTime);
-  return true;
+  return flushResultFileSet(files);
 }
 
 }  // namespace velmo

@@ -59,6 +59,7 @@ bool runMagnitudesInParallel(AnalysisSession& session, ParallelScenarios& pool) 
     if (!scenario.completed) return CommitVerdict::StopAfterRun;
     const ScenarioOutcome& o = *scenario.outcome;
     writeRunResults(session.files, o.failed, counts, o.metrics, o.endTime);
+    if (!flushResultFileSet(session.files)) return CommitVerdict::StopAfterRun;
     return CommitVerdict::GoOn;
   };
   if (!runScenarioBatch(pool, 1 + n, build, commit)) return false;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "network_file.h"
 #include "tests/reference/toolkit_library.h"
 
 namespace {
@@ -240,6 +241,9 @@ int main(int argc, char** argv) {
   }
   int restCount = static_cast<int>(rest.size());
   benchmark::Initialize(&restCount, rest.data());
+  for (const Job& job : jobs()) {
+    if (networkFileMissing("engine_bench", networkPath(job))) return 1;
+  }
 
   std::string error;
   if (!reference::loadToolkit(library, en, error)) {

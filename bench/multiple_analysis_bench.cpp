@@ -33,6 +33,7 @@
 #include "interface/platform/platform.h"
 #include "interface/platform/toolkit_binding.h"
 #include "interface/velmocode.h"
+#include "network_file.h"
 #include "stress/failure_window.h"
 
 namespace {
@@ -265,6 +266,7 @@ int main(int argc, char** argv) {
   }
   int restCount = static_cast<int>(rest.size());
   benchmark::Initialize(&restCount, rest.data());
+  if (networkFileMissing("multiple_analysis_bench", networkFile)) return 1;
 
   resultsFolder = std::string(VELMO_BENCH_WORK_DIR) + "/multiple_analysis_bench";
   mkdir(resultsFolder.c_str(), 0755);

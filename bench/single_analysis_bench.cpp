@@ -26,6 +26,7 @@
 #include "interface/platform/platform.h"
 #include "interface/platform/toolkit_binding.h"
 #include "interface/velmocode.h"
+#include "network_file.h"
 
 namespace {
 
@@ -312,6 +313,7 @@ int main(int argc, char** argv) {
   }
   int restCount = static_cast<int>(rest.size());
   benchmark::Initialize(&restCount, rest.data());
+  if (networkFileMissing("single_analysis_bench", networkFile)) return 1;
 
   workFolder = std::string(VELMO_BENCH_WORK_DIR) + "/single_analysis_bench";
   mkdir(workFolder.c_str(), 0755);

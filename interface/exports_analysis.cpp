@@ -1,32 +1,39 @@
-// Exports of the two analyses and their shared run wrapper: the body runs,
-// then "Complete.txt" is written in every case, so that a front end that
-// does not wait on the call can tell that it has returned. Nothing may
-// throw across the C boundary.
+// Exports of the two analyses and their shared run wrapper: the folder is
+// taken for this analysis alone, the body runs, then "Complete.txt" is
+// written in every case, so that a front end that does not wait on the call
+// can tell that it has returned. Nothing may throw across the C boundary.
 #include "interface/velmocode.h"
 
 #include "analysis/completion_marker.h"
 #include "analysis/multiple_analysis.h"
 #include "analysis/single_analysis.h"
+#include "interface/platform/export_guard.h"
 
 namespace {
 
+// Results of the run exports besides the marker's 0 (written) and 1 (could
+// not be written).
+constexpr int kRunNotAllWritten = 2;  // a result file failed, or memory ran out
+constexpr int kRunFolderInUse = 3;    // another analysis holds the folder
+
 // The run wrapper of both analysis exports.
 template <typename Parameters>
-int runAndMarkComplete(const char* resultsFolder, void (*body)(const Parameters&),
-                       const Parameters& parameters) {
+int runAndMarkComplete(const char* exportName, const char* resultsFolder,
+                       void (*body)(const Parameters&), const Parameters& parameters) {
+  velmo::ExportCall call(exportName);
+  const velmo::FolderLockResult lock = call.lockResultsFolder(resultsFolder);
+  if (lock == velmo::FolderLockResult::InUse) return kRunFolderInUse;
   // An analysis whose end could not be signalled does not start.
   if (!velmo::completionMarkerWritable(resultsFolder)) return 1;
-  try {
-    body(parameters);
-  } catch (...) {
-    // Out of memory for the tables is the only way here; the marker still
-    // tells the caller that the call has returned.
-  }
-  try {
-    return velmo::writeCompletionMarker(resultsFolder);
-  } catch (...) {
+  if (lock == velmo::FolderLockResult::Failed) {
+    call.showLockFileFailed(resultsFolder);
     return 1;
   }
+  if (!call.run([&] { body(parameters); })) velmo::closeToolkitQuietly();
+  int result = 1;
+  call.run([&] { result = velmo::writeCompletionMarker(resultsFolder); });
+  if (result == 0 && call.failureReported()) result = kRunNotAllWritten;
+  return result;
 }
 
 // The parameters that both analysis exports take, as one record.
@@ -65,7 +72,7 @@ VELMO_API int VELMO_CALL Velmo_RunSingle(int stressMode, int /*analysisType*/,
       analysisParameters(stressMode, networkFile, resultsFolder, reportFile, simDuration,
                          limPressure, systemFailStart, systemFailDur, limContam, demIncrease,
                          contamRate);
-  return runAndMarkComplete(resultsFolder, velmo::runSingleAnalysis, p);
+  return runAndMarkComplete("Velmo_RunSingle", resultsFolder, velmo::runSingleAnalysis, p);
 }
 
 VELMO_API int VELMO_CALL Velmo_RunMultiple(int seedMode, int seed, int /*reserved*/,
@@ -85,7 +92,7 @@ VELMO_API int VELMO_CALL Velmo_RunMultiple(int seedMode, int seed, int /*reserve
   m.analysis = analysisParameters(stressMode, networkFile, resultsFolder, reportFile,
                                   simDuration, limPressure, systemFailStart, systemFailDur,
                                   limContam, demIncrease, contamRate);
-  return runAndMarkComplete(resultsFolder, velmo::runMultipleAnalysis, m);
+  return runAndMarkComplete("Velmo_RunMultiple", resultsFolder, velmo::runMultipleAnalysis, m);
 }
 
 }  // extern "C"

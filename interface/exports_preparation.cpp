@@ -1,8 +1,9 @@
 // Exports of the preparation subsystem: the installation test and the
-// run-parameter files. Each checks nothing itself and calls one body;
-// nothing may throw across the C boundary.
+// run-parameter files. Each checks nothing itself and calls one body under
+// the exports' guard; nothing may throw across the C boundary.
 #include "interface/velmocode.h"
 
+#include "interface/platform/export_guard.h"
 #include "interface/platform/messages.h"
 #include "interface/platform/platform.h"
 #include "preparation/installation_test.h"
@@ -11,10 +12,10 @@
 extern "C" {
 
 VELMO_API int VELMO_CALL Velmo_TestRun(const char* networkFile, void* /*reserved*/, const char* reportFile) {
+  velmo::ExportCall call("Velmo_TestRun");
   int result = velmo::kTestRunToolkitFailed;
-  try {
-    result = velmo::runInstallationTest(networkFile, reportFile);
-  } catch (...) {
+  if (!call.run([&] { result = velmo::runInstallationTest(networkFile, reportFile); })) {
+    velmo::closeToolkitQuietly();
     result = velmo::kTestRunToolkitFailed;
   }
   if (result == velmo::kTestRunLoadFailed) {
@@ -29,6 +30,7 @@ VELMO_API int VELMO_CALL Velmo_SaveInputs(int seedOption, int seed, int numRando
                                           int analysisType, int /*reserved12*/, const char* resultsFolder,
                                           int /*reserved14*/, int simDuration, const char* nameWDS,
                                           const char* nameRun, int maxMag) {
+  velmo::ExportCall call("Velmo_SaveInputs");
   velmo::RunParameters p;
   p.seedOption = seedOption;
   p.seed = seed;
@@ -45,11 +47,9 @@ VELMO_API int VELMO_CALL Velmo_SaveInputs(int seedOption, int seed, int numRando
   p.nameWDS = nameWDS;
   p.nameRun = nameRun;
   p.maxMag = maxMag;
-  try {
-    return velmo::saveRunParameters(resultsFolder, p);
-  } catch (...) {
-    return -1;
-  }
+  int result = -1;
+  if (!call.run([&] { result = velmo::saveRunParameters(resultsFolder, p); })) result = -1;
+  return result;
 }
 
 }  // extern "C"

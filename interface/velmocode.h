@@ -2,7 +2,20 @@
    The public C interface of the Velmocode library (libVelmocode.so,
    Velmocode.dll). Every export is a plain C function with the C calling
    convention; integers are 32-bit, reals single precision, texts narrow
-   zero-terminated strings that the caller owns. */
+   zero-terminated strings that the caller owns.
+
+   The functions may be called from several threads: one process-wide lock
+   runs them one at a time (a call made while another runs waits for it).
+   The two run functions and the summary take an advisory lock on the
+   results folder ("Velmocode.lock" in it, released by the system when the
+   process ends): a second analysis or summary into a folder in use, from
+   this process or another, shows one message and writes nothing.
+   A result file that cannot be written shows one message naming it and the
+   system's reason ("Error writing <path>: No space left on device") and
+   stops the call; memory that runs out shows "Out of memory in <function>".
+   Result files are written after every scenario, so a run that is killed
+   keeps every scenario it finished, all files with the same number of
+   lines. */
 #ifndef VELMOCODE_H
 #define VELMOCODE_H
 
@@ -40,9 +53,11 @@ VELMO_API int VELMO_CALL Velmo_SaveInputs(int seedOption, int seed, int numRando
 /* Single-failure analysis: the unstressed network, then every element of
    the stress mode (1 pipes, 2 pumps, 3 demand nodes, 4 all nodes) failed
    alone, each written to the result file set in resultsFolder; then
-   "Complete.txt" (the byte "1") in every case. Returns the result of
-   closing "Complete.txt": 0, or non-zero after a message naming it.
-   analysisType is accepted and has no effect. */
+   "Complete.txt" (the byte "1") in every case. Returns 0 when everything
+   was written; 1 when "Complete.txt" could not be written; 2 when a result
+   file could not be written or memory ran out (message shown, the marker
+   still written); 3 when another analysis holds the folder (nothing
+   written). analysisType is accepted and has no effect. */
 VELMO_API int VELMO_CALL Velmo_RunSingle(int stressMode, int analysisType, const char* networkFile,
                                          const char* resultsFolder, const char* reportFile,
                                          int simDuration, float limPressure, int systemFailStart,
@@ -54,8 +69,8 @@ VELMO_API int VELMO_CALL Velmo_RunSingle(int stressMode, int analysisType, const
    "MaxMag.txt"; extensions of the carried-forward combinations and numRandom
    random combinations at each magnitude between 1 and N. seedMode 1 seeds
    the generator with seed and writes "Seed.txt". Writes "Complete.txt" when
-   it returns and returns the result of closing it (0 on success).
-   `reserved` is accepted and not used. */
+   it returns; results as Velmo_RunSingle's. `reserved` is accepted and not
+   used. */
 VELMO_API int VELMO_CALL Velmo_RunMultiple(int seedMode, int seed, int reserved, int stressMode,
                                            int analysisType, const char* networkFile,
                                            const char* resultsFolder, const char* reportFile,
@@ -79,7 +94,8 @@ VELMO_API int VELMO_CALL Velmo_Initialise(int writeInventory, int stressMode, in
    the response curves ("RESPONSECURVEDATA_Pressure.txt", "_Supply.txt",
    "_Contamination.txt") and the eighteen "Statuses_*.txt" files. Returns 0
    after a normal run; non-zero when a file could not be read (each problem
-   shown, no summary file written) or written. A value that was never
+   shown, no summary file written) or written, or when an analysis holds the
+   folder (one message, nothing written). A value that was never
    computed (no run without failure at a magnitude, nothing to average) is
    printed as -1. */
 VELMO_API int VELMO_CALL Velmo_ExtractSummary(const char* runTitle, const char* resultsFolder, int stressMode,

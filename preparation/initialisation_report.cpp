@@ -107,22 +107,35 @@ bool estimateAnalysis(const ToolkitBinding& toolkit, int writeInventory, int str
 }  // namespace
 
 SimulationCounts countSimulations(int analysisType, int n, int numRandom, int maxMag) {
-  long long lower = 0, upper = 0;
-  const long long N = n, S = numRandom, M = maxMag;
-  auto grow = [&](long long lastMagnitude) {
-    for (long long m = 2; m <= lastMagnitude; ++m) {
-      lower += 2 * (N - m + 1);
-      upper += 4 * (N - m + 1);
-    }
-  };
+  if (analysisType < 1 || analysisType > 3) return {0, 0};
+  // Every single failure and the unstressed run: n + 1, also when n is 0.
   if (analysisType == 1) {
-    lower = upper = N + 1;
-  } else if (analysisType == 2 || (analysisType == 3 && M == N)) {
-    lower = upper = N + S * (N - 2) + 2;
-    grow(N - 1);
-  } else if (analysisType == 3) {
-    lower = upper = N + S * (M - 1) + 1;
-    grow(M);
+    const long long single = (n > 0 ? static_cast<long long>(n) : 0) + 1;
+    return {clampToInt(single), clampToInt(single)};
+  }
+  // Magnitude by magnitude, as the drivers run them: the unstressed run; N
+  // single failures; between 2 and N - 1 the extensions of two (lower) or
+  // four (upper) carried-forward combinations plus numRandom drawn ones;
+  // one run with all N failed. For N of 3 and more this is the closed form
+  // n + S (M - 1) + 1 (M < n) or n + S (n - 2) + 2 (M = n) with its growth
+  // terms; below that the intermediate magnitudes do not exist, and neither
+  // do their random draws.
+  const long long N = n > 0 ? n : 0;
+  const long long S = numRandom > 0 ? numRandom : 0;
+  long long last = N;  // the highest magnitude run
+  if (analysisType == 3) last = maxMag < 0 ? 0 : (maxMag < N ? maxMag : N);
+  long long lower = 1, upper = 1;
+  for (long long m = 1; m <= last; ++m) {
+    if (m == N) {
+      lower += 1;
+      upper += 1;
+    } else if (m == 1) {
+      lower += N;
+      upper += N;
+    } else {
+      lower += S + 2 * (N - m + 1);
+      upper += S + 4 * (N - m + 1);
+    }
   }
   return {clampToInt(lower), clampToInt(upper)};
 }

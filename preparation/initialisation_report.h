@@ -24,7 +24,10 @@ struct SimulationCounts {
 //    for m = 2 .. n - 1 the lower figure grows by 2 (n - m + 1), the upper by 4 (n - m + 1).
 //  - analysisType 3 with maxMag < n: n + numRandom (maxMag - 1) + 1, then the
 //    same growth for m = 2 .. maxMag.
-// Any other analysisType gives 0 and 0.
+// These closed forms hold from n = 3 (and maxMag = 1) up; below, the count is
+// that of the runs the drivers make, never negative: 1 for n = 0 or
+// maxMag = 0, 2 for n = 1, 4 for n = 2 (no intermediate magnitude, so no
+// random draws). Any other analysisType gives 0 and 0.
 SimulationCounts countSimulations(int analysisType, int n, int numRandom, int maxMag);
 
 // The report text for stress modes 1 to 4 and analysis types 1 to 3, from the

@@ -2,8 +2,10 @@
 // yields the NetworkInventory and, on request, the inventory files.
 #include "preparation/network_inventory.h"
 
+#include <cerrno>
 #include <cstdio>
 
+#include "interface/platform/file_io.h"
 #include "interface/platform/messages.h"
 #include "interface/platform/optional_toolkit.h"
 #include "interface/platform/result_paths.h"
@@ -15,32 +17,40 @@ namespace {
 constexpr std::size_t kMessageSize = 100;
 
 // An inventory file being written. A file that cannot be created or written
-// fails the pass with a message naming it: the callers go on to use these
+// fails the pass with one message naming it: the callers go on to use these
 // files, so a missing one is not a success.
 struct InventoryWriter {
   const char* folder;
   bool failed = false;
+  int writeError = 0;  // errno of the first failed write of the open file
 
   std::FILE* open(const char* name) {
     if (failed) return nullptr;
+    writeError = 0;
     std::FILE* f = openResultFile(folder, name, "w");
-    if (!f) fail(name);
+    if (!f) {
+      const int error = errno;
+      failed = true;
+      showOpenFailed(wholeResultPath(folder, name).c_str(), error);
+    }
     return f;
+  }
+  void line(std::FILE* f, const char* text) {
+    if (f && !writeFormatted(f, "%s\n", text) && writeError == 0) writeError = errno ? errno : EIO;
   }
   void close(std::FILE* f, const char* name) {
     if (!f) return;
-    const bool bad = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || bad) fail(name);
+    int error = writeError;
+    if (!closeFile(f) && error == 0) error = errno ? errno : EIO;
+    if (error == 0) return;
+    if (!failed) showWriteFailed(wholeResultPath(folder, name).c_str(), error);
+    failed = true;
   }
   void writeCount(const char* name, int count) {
     std::FILE* f = open(name);
     if (!f) return;
-    std::fprintf(f, "%i\n", count);
+    if (!writeFormatted(f, "%i\n", count)) writeError = errno ? errno : EIO;
     close(f, name);
-  }
-  void fail(const char* name) {
-    if (!failed) showCreateFailed(folder, name);
-    failed = true;
   }
 };
 
@@ -135,7 +145,7 @@ bool prepareNetwork(const ToolkitBinding& toolkit, const char* networkFile, cons
     if (writeFiles) {
       id[0] = '\0';
       toolkit.ENgetlinkid(i, id);
-      std::fprintf(type == kPipe ? pipeIds : pumpIds, "%s\n", id);
+      files.line(type == kPipe ? pipeIds : pumpIds, id);
     }
   }
   if (writeFiles) {
@@ -161,7 +171,7 @@ bool prepareNetwork(const ToolkitBinding& toolkit, const char* networkFile, cons
       for (int i = 1; i <= nodeCount; ++i) {
         id[0] = '\0';
         toolkit.ENgetnodeid(i, id);
-        std::fprintf(nodeIds, "%s\n", id);
+        files.line(nodeIds, id);
       }
       files.close(nodeIds, "NodeIDs.txt");
     }
@@ -182,7 +192,7 @@ bool prepareNetwork(const ToolkitBinding& toolkit, const char* networkFile, cons
     if (demandIds) {
       id[0] = '\0';
       toolkit.ENgetnodeid(i, id);
-      std::fprintf(demandIds, "%s\n", id);
+      files.line(demandIds, id);
     }
   }
   if (demandIds) {

@@ -1,41 +1,69 @@
 // Velmo_SaveInputs' body: one small text file per parameter.
 #include "preparation/run_parameters.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
 
-#include "interface/platform/messages.h"
+#include "interface/platform/file_io.h"
 #include "interface/platform/result_paths.h"
 
 namespace velmo {
 namespace {
 
-// Writes one value with its format; 0 on success, -1 when the file cannot
-// be created (also a path too long to build) or the write or close fails.
+// How writing one file went: its path, and the step and errno of a failure.
+struct FileOutcome {
+  bool failed = false;
+  bool opening = false;  // the file could not be created (or its path built)
+  int error = 0;
+  std::string path;
+};
+
+// Writes one value with its format, through the checked file functions.
 template <typename Value>
-int writeValueFile(const char* folder, const char* name, const char* format, Value value) {
+FileOutcome writeValueFile(const char* folder, const char* name, const char* format, Value value) {
+  FileOutcome outcome;
   std::FILE* f = openResultFile(folder, name, "w");
-  if (!f) return -1;
-  const bool written = std::fprintf(f, format, value) >= 0 && !std::ferror(f);
-  const int closed = std::fclose(f);
-  return written && closed == 0 ? 0 : -1;
+  if (!f) {
+    outcome = {true, true, errno, wholeResultPath(folder, name)};
+    return outcome;
+  }
+  const bool written = writeFormatted(f, format, value);
+  int error = written ? 0 : errno;
+  const bool closed = closeFile(f);
+  if (written && !closed) error = errno;
+  if (!written || !closed) outcome = {true, false, error, wholeResultPath(folder, name)};
+  return outcome;
+}
+
+// The one message of a failed file.
+void showFailure(const FileOutcome& outcome) {
+  if (outcome.opening) showOpenFailed(outcome.path.c_str(), outcome.error);
+  else showWriteFailed(outcome.path.c_str(), outcome.error);
+}
+
+int reported(const FileOutcome& outcome) {
+  if (!outcome.failed) return 0;
+  showFailure(outcome);
+  return -1;
 }
 
 // Remembers the first file that could not be written.
 struct Recorder {
-  const char* firstFailed = nullptr;
-  void note(const char* name, int result) {
-    if (result != 0 && !firstFailed) firstFailed = name;
+  FileOutcome first;
+  void note(const char* /*name*/, const FileOutcome& outcome) {
+    if (outcome.failed && !first.failed) first = outcome;
   }
 };
 
 }  // namespace
 
 int writeMaxMagFile(const char* resultsFolder, int maxMag) {
-  return writeValueFile(resultsFolder, "MaxMag.txt", "%i\n", maxMag);
+  return reported(writeValueFile(resultsFolder, "MaxMag.txt", "%i\n", maxMag));
 }
 
 int writeSeedFile(const char* resultsFolder, int seed) {
-  return writeValueFile(resultsFolder, "Seed.txt", "%d\n", seed);
+  return reported(writeValueFile(resultsFolder, "Seed.txt", "%d\n", seed));
 }
 
 int saveRunParameters(const char* resultsFolder, const RunParameters& p) {
@@ -44,7 +72,7 @@ int saveRunParameters(const char* resultsFolder, const RunParameters& p) {
   const char* nameRun = p.nameRun ? p.nameRun : "";
   // The reals are widened to double for printf, so each prints as its exact
   // single-precision value rounded to the given decimals.
-  r.note("MaxMag.txt", writeMaxMagFile(resultsFolder, p.maxMag));
+  r.note("MaxMag.txt", writeValueFile(resultsFolder, "MaxMag.txt", "%i\n", p.maxMag));
   r.note("AnalysisType.txt", writeValueFile(resultsFolder, "AnalysisType.txt", "%i\n", p.analysisType));
   r.note("SimDuration.txt", writeValueFile(resultsFolder, "SimDuration.txt", "%i\n", p.simDuration));
   r.note("SystemFailMode.txt", writeValueFile(resultsFolder, "SystemFailMode.txt", "%i\n", p.systemFailMode));
@@ -57,12 +85,8 @@ int saveRunParameters(const char* resultsFolder, const RunParameters& p) {
   r.note("LimContam.txt", writeValueFile(resultsFolder, "LimContam.txt", "%.8f\n", static_cast<double>(p.limContam)));
   r.note("LimPressure.txt", writeValueFile(resultsFolder, "LimPressure.txt", "%.4f\n", static_cast<double>(p.limPressure)));
   r.note("NumRandom.txt", writeValueFile(resultsFolder, "NumRandom.txt", "%d\n", p.numRandom));
-  if (p.seedOption == 2) r.note("Seed.txt", writeSeedFile(resultsFolder, p.seed));
-  if (r.firstFailed) {
-    showCreateFailed(resultsFolder, r.firstFailed);
-    return -1;
-  }
-  return 0;
+  if (p.seedOption == 2) r.note("Seed.txt", writeValueFile(resultsFolder, "Seed.txt", "%d\n", p.seed));
+  return reported(r.first);
 }
 
 }  // namespace velmo

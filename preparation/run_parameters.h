@@ -26,11 +26,12 @@ struct RunParameters {
 // Writes the thirteen files (fourteen with the seed) in their fixed order,
 // each closed before the next. A file that cannot be created or written is
 // skipped; the first such file is named in one message (caption "Error") at
-// the end. Returns 0 when every file was written, else -1.
+// the end: "Error creating <path>", "Path too long: <path>", or "Error
+// writing <path>: <reason>". Returns 0 when every file was written, else -1.
 int saveRunParameters(const char* resultsFolder, const RunParameters& parameters);
 
 // "MaxMag.txt" ("%i\n") and "Seed.txt" ("%d\n"); 0 on success, -1 when the
-// file could not be created or written (no message).
+// file could not be created or written, after its one message.
 int writeMaxMagFile(const char* resultsFolder, int maxMag);
 int writeSeedFile(const char* resultsFolder, int seed);
 

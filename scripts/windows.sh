@@ -16,10 +16,12 @@ jobs=${VELMO_JOBS:-$(nproc)}
 seconds() { date +%s; }
 t0=$(seconds)
 
+# The default configure: the command line leaves itself out, as CLI11 and
+# cairo are not found for MinGW.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-i686.cmake" \
   -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
-  -DVELMO_BUILD_TESTS=ON -DVELMO_BUILD_BENCH=OFF -DVELMO_BUILD_CLI=OFF
+  -DVELMO_BUILD_TESTS=ON -DVELMO_BUILD_BENCH=OFF
 cmake --build "$build" -j "$jobs"
 t_build=$(seconds)
 build_abs=$(cd "$build" && pwd)

@@ -2,6 +2,7 @@
 #include "summary/response_curves.h"
 
 #include <cstdio>
+#include <string>
 
 #include "interface/platform/messages.h"
 #include "interface/platform/result_paths.h"
@@ -116,34 +117,34 @@ const char* const kSlashes = "////////////////////////////////////////////////\n
 const char* const kHyphens =
     "---------------------------------------------------------------------------------------\n";
 
-void writeHeader(std::FILE* out, const CurveFile& file, const char* runTitle, int stressMode) {
-  std::fputs(kSlashes, out);
-  std::fputs(kSlashes, out);
-  std::fprintf(out, "Results for %s\n", runTitle);
-  if (const char* stress = stressWords(stressMode)) std::fprintf(out, "Effect of %s on %s\n", stress, file.aspect);
-  std::fputs(kSlashes, out);
-  std::fputs(kSlashes, out);
-  std::fputs("\n", out);
-  if (const char* line = columnOneLine(stressMode)) std::fputs(line, out);
+void writeHeader(std::string& out, const CurveFile& file, const char* runTitle, int stressMode) {
+  out += kSlashes;
+  out += kSlashes;
+  appendFormatted(out, "Results for %s\n", runTitle);
+  if (const char* stress = stressWords(stressMode)) appendFormatted(out, "Effect of %s on %s\n", stress, file.aspect);
+  out += kSlashes;
+  out += kSlashes;
+  out += "\n";
+  if (const char* line = columnOneLine(stressMode)) out += line;
   for (int group = 0; group < 3; ++group) {
-    std::fputs("\n", out);
-    for (int k = 0; k < 3; ++k) std::fputs(file.columnTexts[3 * group + k], out);
+    out += "\n";
+    for (int k = 0; k < 3; ++k) out += file.columnTexts[3 * group + k];
   }
-  std::fputs("\n", out);
-  std::fputs("\n", out);
-  std::fputs(kHyphens, out);
-  std::fputs("1 \t2 \t3 \t4 \t5 \t6 \t7 \t8 \t9 \t10 \t \n", out);
-  std::fputs(kHyphens, out);
+  out += "\n";
+  out += "\n";
+  out += kHyphens;
+  out += "1 \t2 \t3 \t4 \t5 \t6 \t7 \t8 \t9 \t10 \t \n";
+  out += kHyphens;
 }
 
-void writeRow(std::FILE* out, const CurveFile& file, const CurveRow& row) {
+void writeRow(std::string& out, const CurveFile& file, const CurveRow& row) {
   auto minOf = [&](int k) { return static_cast<double>(row.hasExtremes ? row.minimum[k] : kNoValue); };
   auto maxOf = [&](int k) { return static_cast<double>(row.hasExtremes ? row.maximum[k] : kNoValue); };
   auto meanOf = [&](int k) { return static_cast<double>(row.hasMean ? row.mean[k] : kNoValue); };
-  std::fprintf(out, "%i \t%.1f \t%.1f \t%.1f \t%.4f \t%.4f \t%.4f \t%.1f \t%.1f \t%.1f \n", row.magnitude,
-               minOf(file.volume), meanOf(file.volume), maxOf(file.volume), minOf(file.fraction),
-               meanOf(file.fraction), maxOf(file.fraction), minOf(file.duration), meanOf(file.duration),
-               maxOf(file.duration));
+  appendFormatted(out, "%i \t%.1f \t%.1f \t%.1f \t%.4f \t%.4f \t%.4f \t%.1f \t%.1f \t%.1f \n", row.magnitude,
+                  minOf(file.volume), meanOf(file.volume), maxOf(file.volume), minOf(file.fraction),
+                  meanOf(file.fraction), maxOf(file.fraction), minOf(file.duration), meanOf(file.duration),
+                  maxOf(file.duration));
 }
 
 }  // namespace
@@ -184,18 +185,13 @@ std::vector<CurveRow> computeResponseCurves(const SummaryData& data, int numRand
 
 bool writeResponseCurveFiles(const char* folder, const char* runTitle, int stressMode,
                              const std::vector<CurveRow>& rows) {
-  bool ok = true;
   for (const CurveFile& file : kCurveFiles) {
-    std::FILE* out = openResultFile(folder, file.name, "w");
-    if (out == nullptr) {
-      showCreateFailed(folder, file.name);
-      return false;
-    }
+    std::string out;
     writeHeader(out, file, runTitle, stressMode);
     for (const CurveRow& row : rows) writeRow(out, file, row);
-    if (std::fclose(out) != 0) ok = false;
+    if (!writeResultFile(folder, file.name, out)) return false;
   }
-  return ok;
+  return true;
 }
 
 }  // namespace velmo

@@ -39,8 +39,9 @@ std::vector<CurveRow> computeResponseCurves(const SummaryData& data, int numRand
 
 // Writes "RESPONSECURVEDATA_Pressure.txt", "RESPONSECURVEDATA_Supply.txt" and
 // "RESPONSECURVEDATA_Contamination.txt" in this order. A file that cannot be
-// created shows "Error creating <path>" and stops the writing; returns false
-// then or when a file did not close cleanly.
+// created or written shows its one message ("Error creating <path>", "Path
+// too long: <path>", "Error writing <path>: <reason>") and stops the
+// writing; returns false then.
 bool writeResponseCurveFiles(const char* folder, const char* runTitle, int stressMode,
                              const std::vector<CurveRow>& rows);
 

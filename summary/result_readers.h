@@ -36,7 +36,10 @@ bool countLines(const char* folder, const char* fileName, int& count);
 // complete one (all zero before any).
 bool readInventoryCounts(const char* folder, InventoryCounts& counts);
 
-// The process-wide record of the last complete inventory read.
+// The process-wide record of the last complete inventory read. It must
+// outlive the call (a summary whose inventory files went missing falls back
+// on the counts the previous one read), so it is process-wide; only the
+// summary export reads and writes it, under the exports' lock.
 InventoryCounts lastInventoryCounts();
 // Sets the record back to all zero, its state at load time.
 void resetInventoryRecord();

@@ -1,8 +1,11 @@
 // Status summary choices and files (see status_summary.h).
 #include "summary/status_summary.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
 
+#include "interface/platform/file_io.h"
 #include "interface/platform/messages.h"
 #include "interface/platform/result_paths.h"
 
@@ -76,30 +79,40 @@ std::vector<StatusChoices> chooseStatusRuns(const SummaryData& data) {
 
 int writeStatusSummaryFiles(const char* folder, const SummaryData& data,
                             const std::vector<StatusChoices>& choices) {
-  std::FILE* files[kStatusFileCount] = {};
-  for (int f = 0; f < kStatusFileCount; ++f) {
-    files[f] = openResultFile(folder, kStatusFiles[f].name, "w");
-    if (files[f] == nullptr) {
-      showCreateFailed(folder, kStatusFiles[f].name);
-      for (int g = 0; g < f; ++g) std::fclose(files[g]);
-      return EOF;
-    }
-  }
+  // Composed whole, then each file created and written in its turn; the
+  // first that fails stops the writing with its one message.
+  std::vector<std::string> texts(kStatusFileCount);
   const std::vector<int> noRun(data.elementCount > 0 ? static_cast<std::size_t>(data.elementCount) : 0, 0);
   for (const StatusChoices& line : choices) {
     for (int f = 0; f < kStatusFileCount; ++f) {
       const std::vector<int>& row = line[f] >= 0 ? data.statusRows[line[f]] : noRun;
-      for (int value : row) std::fprintf(files[f], "%i\t", value);
-      std::fputs("\n", files[f]);
+      std::string& text = texts[static_cast<std::size_t>(f)];
+      for (int value : row) appendFormatted(text, "%i\t", value);
+      text += '\n';
     }
   }
-  bool earlierFailed = false;
-  int result = 0;
+  // All eighteen are created before any is written, as before the rows.
+  std::FILE* files[kStatusFileCount] = {};
   for (int f = 0; f < kStatusFileCount; ++f) {
-    result = std::fclose(files[f]);
-    if (result != 0 && f + 1 < kStatusFileCount) earlierFailed = true;
+    files[f] = createResultFile(folder, kStatusFiles[f].name);
+    if (files[f] == nullptr) {
+      for (int g = 0; g < f; ++g) closeFile(files[g]);
+      return EOF;
+    }
   }
-  return earlierFailed ? EOF : result;
+  bool failed = false;
+  for (int f = 0; f < kStatusFileCount; ++f) {
+    const std::string& text = texts[static_cast<std::size_t>(f)];
+    const bool written = failed || writeFile(files[f], text.data(), text.size());
+    int error = errno;
+    const bool closed = closeFile(files[f]);
+    if (!closed) error = errno;
+    if (!failed && (!written || !closed)) {
+      failed = true;
+      showWriteFailed(wholeResultPath(folder, kStatusFiles[f].name).c_str(), error);
+    }
+  }
+  return failed ? EOF : 0;
 }
 
 }  // namespace velmo

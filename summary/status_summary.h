@@ -29,9 +29,9 @@ std::vector<StatusChoices> chooseStatusRuns(const SummaryData& data);
 // Writes the eighteen files, M + 1 lines each: the status row of the
 // chosen saved run, every value followed by a tab, then a line end; with
 // no saved run, E zeros (no element shown as stressed). A file that cannot
-// be created shows "Error creating <path>" and stops the writing (result
-// EOF). Otherwise the result is that of closing the last file, or EOF when
-// an earlier file did not close cleanly.
+// be created shows "Error creating <path>" (or "Path too long: <path>") and
+// stops the writing, before any is written; a file that cannot be written
+// shows "Error writing <path>: <reason>". Result 0, or EOF after a failure.
 int writeStatusSummaryFiles(const char* folder, const SummaryData& data,
                             const std::vector<StatusChoices>& choices);
 

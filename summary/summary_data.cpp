@@ -2,6 +2,7 @@
 #include "summary/summary_data.h"
 
 #include "analysis/result_file_set.h"
+#include "interface/platform/file_io.h"
 
 namespace velmo {
 
@@ -29,6 +30,7 @@ bool loadSummaryData(const char* folder, int stressMode, SummaryData& data) {
 
   ok &= countLines(folder, "StressMags.txt", data.simulationCount);
   const int S = data.simulationCount;
+  allocationSeam();  // the per-run arrays, sized by the files' line counts
   // Columns in the order 1, 3, 2, 4; only the stress mode's is kept.
   for (int column : {1, 3, 2, 4}) {
     std::vector<int> values;

@@ -1,12 +1,15 @@
 // Bounded formatting of the user's messages and the stress-mode rule.
 #include "interface/platform/messages.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "interface/platform/file_io.h"
 #include "interface/platform/platform.h"
+#include "interface/platform/result_paths.h"
 
 namespace velmo {
 
@@ -30,10 +33,9 @@ bool checkStressMode(int stressMode) {
 void showCreateFailed(const char* folder, const char* fileName) {
   // The whole path, also when it is too long for a path buffer: the message
   // names what the caller asked for.
-  std::string path = folder ? folder : "";
-  path += pathSeparator();
-  path += fileName ? fileName : "";
-  showFormatted(kCreateFailedMessageSize, kCaptionError, kCreateFailedMessage, path.c_str());
+  const std::string path = wholeResultPath(folder, fileName);
+  const bool fits = resultPath(folder, fileName).fits;
+  showOpenFailed(path.c_str(), fits ? 0 : ENAMETOOLONG);
 }
 
 }  // namespace velmo

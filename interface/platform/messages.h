@@ -29,12 +29,11 @@ constexpr const char* kStressModeMessage =
     "3 (demand increase) or 4 (contaminant intrusion).";
 constexpr std::size_t kStressModeMessageSize = 160;
 
-// A file in the results folder that could not be created or written (also a
-// path too long for its buffer): the path, or folder and file name.
+// A file in the results folder that could not be created: its whole path.
 constexpr const char* kCreateFailedMessage = "Error creating %s";
-constexpr std::size_t kCreateFailedMessageSize = 400;
 
-// Shows kCreateFailedMessage for fileName in folder, caption "Error".
+// Shows kCreateFailedMessage for fileName in folder, caption "Error"; a path
+// too long for the path buffer shows "Path too long: <path>" instead.
 void showCreateFailed(const char* folder, const char* fileName);
 
 }  // namespace velmo

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <limits.h>
+#endif
+
 namespace velmo {
 
 // ---- Dynamic libraries -------------------------------------------------
@@ -20,12 +24,18 @@ using LibraryHandle = void*;
 // name stands for lib<stem>.so, looked up first in the folder that holds the
 // Velmocode code itself, then by the system's normal search. When a toolkit
 // path override is set, "epanet2.dll" resolves to that path instead.
-// Returns nullptr when the library cannot be loaded.
+// On Windows "epanet2.dll" is looked for first beside Velmocode.dll, by
+// full path, then by the normal search. Returns nullptr when the library
+// cannot be loaded; lastLoadError() then holds the system's reason.
 LibraryHandle loadLibrary(const char* fileName);
+// The loader's reason for this thread's last failed loadLibrary (dlerror,
+// or the text of GetLastError); "" when there is none.
+std::string lastLoadError();
 void* findSymbol(LibraryHandle library, const char* name);
 void freeLibrary(LibraryHandle library);
 
 // Path override for the toolkit library ("epanet2.dll"); nullptr or "" clears it.
+// The text returned stays valid for the life of the process.
 void setToolkitPathOverride(const char* path);
 const char* toolkitPathOverride();
 
@@ -37,6 +47,7 @@ void showMessage(const char* text, const char* caption);
 
 using MessageSink = void (*)(void* context, const char* caption, const char* text);
 // Installs (or, with nullptr, removes) the sink that receives every message.
+// Messages from several threads reach the sink one at a time.
 void setMessageSink(MessageSink sink, void* context);
 
 // A message held back instead of shown: the parallel analysis holds the
@@ -75,5 +86,33 @@ double elapsedMilliseconds();
 // ---- Paths -------------------------------------------------------------
 // Separator between the results folder and a file name: '\\' on Windows, '/' on POSIX.
 char pathSeparator();
+
+// Room for a path, terminator included: the narrow Windows API takes
+// MAX_PATH characters, POSIX systems PATH_MAX.
+#if defined(_WIN32)
+constexpr int kPathBufferSize = 260;
+#else
+constexpr int kPathBufferSize = PATH_MAX;
+#endif
+
+// ---- One analysis per results folder -----------------------------------
+// An advisory lock on the lock file "Velmocode.lock" in the results folder
+// (flock on POSIX, LockFileEx on Windows). The system releases it when the
+// process ends, however it ends; the file itself stays.
+struct FolderLock {
+  long long handle = -1;  // descriptor or HANDLE; -1 when not held
+};
+enum class FolderLockResult { Locked, InUse, Failed };
+// Takes the lock without waiting. Failed: the lock file cannot be created
+// (errorCode holds errno, or the Windows code mapped to one).
+FolderLockResult lockFolder(const char* folder, FolderLock& lock, int& errorCode);
+void unlockFolder(FolderLock& lock);
+
+// ---- One export at a time ------------------------------------------------
+// The process-wide lock that serialises the six exports: a call made while
+// another runs, on any thread, waits for it. The same thread may take it
+// again (a message sink that calls an export does not deadlock).
+void lockExports();
+void unlockExports();
 
 }  // namespace velmo

@@ -1,7 +1,14 @@
 // The parts of the platform layer that are the same everywhere: the toolkit
-// path override, the message capture sink, the progress redirect and the
-// clock. The platform files call into these.
+// path override, the message capture sink, the progress redirect, the clock
+// and the exports' lock. The platform files call into these.
+//
+// The settings here are process-wide and may be read by several threads at
+// once (the exports run one at a time, but their scenarios may run on worker
+// threads): each is guarded by its own lock or is atomic.
+#include <atomic>
 #include <chrono>
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include "interface/platform/platform.h"
@@ -10,12 +17,22 @@
 namespace velmo {
 namespace {
 
-std::string& overridePath() {
-  static std::string path;
-  return path;
+// Every override ever set is kept, so that a text handed out by
+// toolkitPathOverride stays valid while another thread sets a new one.
+struct OverrideSlot {
+  std::mutex mutex;
+  std::deque<std::string> texts;
+  std::atomic<const char*> current{nullptr};
+};
+OverrideSlot& overrideSlot() {
+  static OverrideSlot slot;
+  return slot;
 }
 
+// Messages are handed to the sink (or shown) under this lock, one at a
+// time; recursive, so that a sink may show a message itself.
 struct SinkSlot {
+  std::recursive_mutex mutex;
   MessageSink sink = nullptr;
   void* context = nullptr;
 };
@@ -26,22 +43,38 @@ SinkSlot& sinkSlot() {
 
 thread_local std::vector<HeldMessage>* heldOnThisThread = nullptr;
 
-std::FILE*& redirect() {
-  static std::FILE* stream = nullptr;
+std::atomic<std::FILE*>& redirect() {
+  static std::atomic<std::FILE*> stream{nullptr};
   return stream;
+}
+
+std::recursive_mutex& exportMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
 }
 
 }  // namespace
 
-void setToolkitPathOverride(const char* path) { overridePath() = path ? path : ""; }
-
-const char* toolkitPathOverride() {
-  return overridePath().empty() ? nullptr : overridePath().c_str();
+void setToolkitPathOverride(const char* path) {
+  OverrideSlot& slot = overrideSlot();
+  std::lock_guard<std::mutex> guard(slot.mutex);
+  if (!path || !*path) {
+    slot.current.store(nullptr);
+    return;
+  }
+  const char* current = slot.current.load();
+  if (current && std::string(current) == path) return;
+  slot.texts.emplace_back(path);
+  slot.current.store(slot.texts.back().c_str());
 }
 
+const char* toolkitPathOverride() { return overrideSlot().current.load(); }
+
 void setMessageSink(MessageSink sink, void* context) {
-  sinkSlot().sink = sink;
-  sinkSlot().context = context;
+  SinkSlot& slot = sinkSlot();
+  std::lock_guard<std::recursive_mutex> guard(slot.mutex);
+  slot.sink = sink;
+  slot.context = context;
 }
 
 void holdMessagesOnThisThread(std::vector<HeldMessage>* held) { heldOnThisThread = held; }
@@ -53,16 +86,25 @@ void showMessage(const char* text, const char* caption) {
     heldOnThisThread->push_back({caption, text});
     return;
   }
-  if (sinkSlot().sink) {
-    sinkSlot().sink(sinkSlot().context, caption, text);
+  SinkSlot& slot = sinkSlot();
+  std::lock_guard<std::recursive_mutex> guard(slot.mutex);
+  if (slot.sink) {
+    slot.sink(slot.context, caption, text);
     return;
   }
   showPlatformMessage(text, caption);
 }
 
-std::FILE* progressStream() { return redirect() ? redirect() : stdout; }
+std::FILE* progressStream() {
+  std::FILE* stream = redirect().load();
+  return stream ? stream : stdout;
+}
 
-void setProgressRedirect(std::FILE* stream) { redirect() = stream; }
+void setProgressRedirect(std::FILE* stream) { redirect().store(stream); }
+
+void lockExports() { exportMutex().lock(); }
+
+void unlockExports() { exportMutex().unlock(); }
 
 double elapsedMilliseconds() {
   using Clock = std::chrono::steady_clock;

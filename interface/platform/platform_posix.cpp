@@ -1,17 +1,23 @@
 // The platform layer on POSIX systems: dlopen for libraries (the toolkit's
 // Windows file name "epanet2.dll" stands for libepanet2.so), standard error
-// for messages, the process's own standard output for progress.
+// for messages, the process's own standard output for progress, flock for
+// the results folder's lock, ftruncate for cutting a result file back.
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "interface/platform/file_io.h"
 #include "interface/platform/platform.h"
 #include "interface/platform/platform_internal.h"
 
@@ -68,18 +74,42 @@ const std::string& ownFolder() {
   return folder;
 }
 
+// The loader's reason for this thread's last failed load.
+thread_local std::string tLoadError;
+
+// dlopen that keeps the loader's reason when it fails. A file that exists
+// but does not load (an unresolved symbol, a wrong architecture) says more
+// than a later "not found" from the normal search, so it is kept first.
+LibraryHandle tryOpen(const std::string& path, bool keepReason) {
+  LibraryHandle handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle && keepReason) {
+    const char* reason = dlerror();
+    tLoadError = reason ? reason : path + ": cannot be loaded";
+  }
+  return handle;
+}
+
 LibraryHandle openLibrary(const char* fileName) {
+  tLoadError.clear();
   const char* override = toolkitPathOverride();
-  if (override && isToolkitFileName(fileName)) return dlopen(override, RTLD_NOW | RTLD_LOCAL);
+  if (override && isToolkitFileName(fileName)) return tryOpen(override, true);
 
   const std::string name = posixFileName(fileName);
-  if (name.find('/') != std::string::npos) return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (name.find('/') != std::string::npos) return tryOpen(name, true);
   const std::string& folder = ownFolder();
+  bool besideExists = false;
   if (!folder.empty()) {
     const std::string beside = folder + "/" + name;
-    if (LibraryHandle handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+    besideExists = access(beside.c_str(), F_OK) == 0;
+    if (LibraryHandle handle = tryOpen(beside, besideExists)) return handle;
   }
-  return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  return tryOpen(name, !besideExists);
+}
+
+// Guards the list below: stress routines may bind from worker threads.
+std::mutex& loadedMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
 // Libraries loaded through this layer and not yet released. The stress
@@ -100,12 +130,15 @@ std::vector<LoadedLibrary>& loadedLibraries() {
 
 }  // namespace
 
+std::string lastLoadError() { return tLoadError; }
+
 LibraryHandle loadLibrary(const char* fileName) {
   if (!fileName || !*fileName) return nullptr;
   const char* override = toolkitPathOverride();
   // Compared in place: this runs at every period of every scenario.
   const char* overrideInForce = override && isToolkitFileName(fileName) ? override : "";
 
+  std::lock_guard<std::mutex> guard(loadedMutex());
   std::vector<LoadedLibrary>& loaded = loadedLibraries();
   for (LoadedLibrary& library : loaded) {
     if (library.fileName == fileName && library.override == overrideInForce) {
@@ -133,6 +166,7 @@ void* findSymbol(LibraryHandle library, const char* name) {
 
 void freeLibrary(LibraryHandle library) {
   if (!library) return;
+  std::lock_guard<std::mutex> guard(loadedMutex());
   std::vector<LoadedLibrary>& loaded = loadedLibraries();
   for (std::size_t i = 0; i < loaded.size(); ++i) {
     if (loaded[i].handle != library) continue;
@@ -158,5 +192,52 @@ void closeConsole(ConsoleSession& session) {
 }
 
 char pathSeparator() { return '/'; }
+
+long long filePosition(std::FILE* file) {
+  if (!file) return -1;
+  return static_cast<long long>(lseek(fileno(file), 0, SEEK_CUR));
+}
+
+bool truncateFile(std::FILE* file, long long size) {
+  if (!file || size < 0) return false;
+  std::fflush(file);  // nothing may be left to land after the cut
+  std::clearerr(file);
+  if (ftruncate(fileno(file), static_cast<off_t>(size)) != 0) return false;
+  return std::fseek(file, static_cast<long>(size), SEEK_SET) == 0;
+}
+
+FolderLockResult lockFolder(const char* folder, FolderLock& lock, int& errorCode) {
+  errorCode = 0;
+  lock.handle = -1;
+  if (!folder || !*folder) {
+    errorCode = ENOENT;
+    return FolderLockResult::Failed;
+  }
+  const std::string path = std::string(folder) + "/Velmocode.lock";
+  if (path.size() + 1 > static_cast<std::size_t>(kPathBufferSize)) {
+    errorCode = ENAMETOOLONG;
+    return FolderLockResult::Failed;
+  }
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    errorCode = errno;
+    return FolderLockResult::Failed;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    errorCode = errno;
+    close(fd);
+    return errorCode == EWOULDBLOCK ? FolderLockResult::InUse : FolderLockResult::Failed;
+  }
+  lock.handle = fd;
+  return FolderLockResult::Locked;
+}
+
+void unlockFolder(FolderLock& lock) {
+  if (lock.handle < 0) return;
+  const int fd = static_cast<int>(lock.handle);
+  flock(fd, LOCK_UN);
+  close(fd);
+  lock.handle = -1;
+}
 
 }  // namespace velmo

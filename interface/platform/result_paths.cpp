@@ -1,7 +1,11 @@
-// Paths in the results folder, built into the fixed 260-character buffer.
+// Paths in the results folder, built into a fixed path buffer.
 #include "interface/platform/result_paths.h"
 
-#include "interface/platform/platform.h"
+#include <cerrno>
+#include <cstdarg>
+#include <vector>
+
+#include "interface/platform/file_io.h"
 
 namespace velmo {
 
@@ -18,10 +22,58 @@ ResultPath resultPath(const char* folder, const char* fileName) {
   return path;
 }
 
+std::string wholeResultPath(const char* folder, const char* fileName) {
+  std::string path = folder ? folder : "";
+  path += pathSeparator();
+  path += fileName ? fileName : "";
+  return path;
+}
+
 std::FILE* openResultFile(const char* folder, const char* fileName, const char* mode) {
   const ResultPath path = resultPath(folder, fileName);
-  if (!path.fits) return nullptr;
-  return std::fopen(path.text, mode);
+  if (!path.fits) {
+    errno = folder && fileName ? ENAMETOOLONG : EINVAL;
+    return nullptr;
+  }
+  return openFile(path.text, mode);
+}
+
+std::FILE* createResultFile(const char* folder, const char* fileName) {
+  std::FILE* file = openResultFile(folder, fileName, "w");
+  if (!file) {
+    const int error = errno;
+    showOpenFailed(wholeResultPath(folder, fileName).c_str(), error);
+  }
+  return file;
+}
+
+bool writeResultFile(const char* folder, const char* fileName, const std::string& text) {
+  std::FILE* file = createResultFile(folder, fileName);
+  if (!file) return false;
+  const bool written = writeFile(file, text.data(), text.size());
+  const int writeError = errno;
+  const bool closed = closeFile(file);
+  if (written && closed) return true;
+  showWriteFailed(wholeResultPath(folder, fileName).c_str(), written ? errno : writeError);
+  return false;
+}
+
+void appendFormatted(std::string& text, const char* format, ...) {
+  char small[256];
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int needed = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (needed > 0 && static_cast<std::size_t>(needed) < sizeof small) {
+    text.append(small, static_cast<std::size_t>(needed));
+  } else if (needed > 0) {
+    std::vector<char> large(static_cast<std::size_t>(needed) + 1);
+    std::vsnprintf(large.data(), large.size(), format, again);
+    text.append(large.data(), static_cast<std::size_t>(needed));
+  }
+  va_end(again);
 }
 
 }  // namespace velmo

@@ -2,7 +2,9 @@
 #include "interface/platform/toolkit_binding.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "interface/platform/messages.h"
@@ -132,6 +134,21 @@ void bindProjectApi(ToolkitBinding& binding) {
   binding.projectApi = true;
 }
 
+// The loader's reason beside the message of a library that did not load:
+// one line on standard error and one in the progress text, so that it is
+// seen also where the message itself says only that the load failed.
+void reportLoadReason() {
+  const std::string reason = lastLoadError();
+  if (reason.empty()) return;
+  std::fprintf(stderr, "epanet2.dll could not be loaded: %s\n", reason.c_str());
+  std::fflush(stderr);
+  std::FILE* progress = progressStream();
+  if (progress != stdout && progress != stderr) {
+    std::fprintf(progress, "epanet2.dll could not be loaded: %s\n", reason.c_str());
+    std::fflush(progress);
+  }
+}
+
 }  // namespace
 
 int ToolkitView::ENsetpattern(int index, float* factors, int count) const {
@@ -144,6 +161,7 @@ BindResult bindToolkit(ToolkitBinding& binding, ToolkitSet set, bool showMessage
   binding = ToolkitBinding{};
   binding.library = loadLibrary("epanet2.dll");
   if (!binding.library) {
+    reportLoadReason();
     if (showMessages) showMessage("LoadLibrary failed", kCaptionError);
     return BindResult::LoadFailed;
   }

@@ -45,12 +45,22 @@ struct SelectorHarness {
     selector = createCombinationSelector(1, n, numRandom, {&files, console});
   }
   ~SelectorHarness() {
+    // The files belong to the harness, not to the set.
+    files.files[kStatusPipes] = nullptr;
+    files.files[kRunsSaved] = nullptr;
     std::fclose(status);
     std::fclose(runsSaved);
     std::fclose(console);
   }
-  std::string statusText() { return readAll(status); }
-  std::string runsSavedText() { return readAll(runsSaved); }
+  // Status rows reach their files when the set is flushed.
+  std::string statusText() {
+    flushResultFileSet(files);
+    return readAll(status);
+  }
+  std::string runsSavedText() {
+    flushResultFileSet(files);
+    return readAll(runsSaved);
+  }
   std::string consoleText() { return readAll(console); }
 
   std::vector<int> build(int m, int c) {

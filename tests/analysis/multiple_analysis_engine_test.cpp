@@ -1,6 +1,8 @@
-// Velmo_RunMultiple on our engine with a real network: pipe failure of Net3
-// to magnitude 3 with 5 random combinations per magnitude, checked against
-// the invariants of a complete multiple-failure result set, then summarised.
+// Velmo_RunMultiple on our engine with real networks: pipe failure of our
+// Hillside example and of Net3 to magnitude 3 with 5 random combinations per
+// magnitude, checked against the invariants of a complete multiple-failure
+// result set, then summarised. Net3 comes from the shared networks
+// (extended suite).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,17 +10,17 @@
 #include "interface/platform/platform.h"
 #include "interface/velmocode.h"
 #include "multiple_results_check.h"
+#include "tests/shared_networks.h"
 #include "velmo_test_support.h"
 
 namespace velmo_test {
 namespace {
 
-TEST(RunMultipleOnEngine, Net3PipeFailureToMagnitudeThree) {
+void pipeFailureToMagnitudeThree(const std::string& network, const char* title) {
   velmo::setToolkitPathOverride(VELMO_ENGINE_LIBRARY);
   MessageCapture messages;
   const std::string folder = makeTempFolder();
   ASSERT_FALSE(folder.empty());
-  const std::string network = std::string(VELMO_NETWORKS_DIR) + "/Net3.inp";
   const std::string report = folder + "/report.txt";
 
   std::FILE* progress = std::tmpfile();
@@ -42,13 +44,22 @@ TEST(RunMultipleOnEngine, Net3PipeFailureToMagnitudeThree) {
   ASSERT_FALSE(r.runMagnitude.empty());
   EXPECT_EQ(r.runMagnitude.back(), 3);
   // The unstressed network itself runs through.
-  EXPECT_EQ(readLines(folder + "/FailedSims.txt").front(), "0");
+  EXPECT_EQ(readLines(folder + "/FailedSims.txt").at(0), "0");
 
   // The summary reads the whole set back without a complaint.
   messages.clear();
-  EXPECT_EQ(Velmo_ExtractSummary("Net3", folder.c_str(), 1, 5), 0);
+  EXPECT_EQ(Velmo_ExtractSummary(title, folder.c_str(), 1, 5), 0);
   for (const Message& m : messages.messages()) ADD_FAILURE() << m.caption << ": " << m.text;
   EXPECT_EQ(readLines(folder + "/RESPONSECURVEDATA_Pressure.txt").empty(), false);
+}
+
+TEST(RunMultipleOnEngine, HillsidePipeFailureToMagnitudeThree) {
+  pipeFailureToMagnitudeThree(std::string(VELMO_EXAMPLES_DIR) + "/hillside_si.inp", "Hillside");
+}
+
+TEST(RunMultipleOnEngine, Net3PipeFailureToMagnitudeThree) {
+  VELMO_SKIP_WITHOUT_SHARED_NETWORKS();
+  pipeFailureToMagnitudeThree(sharedNetwork("Net3.inp"), "Net3");
 }
 
 }  // namespace

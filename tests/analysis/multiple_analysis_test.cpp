@@ -3,6 +3,8 @@
 // seeding and "Seed.txt", rejected arguments and an error stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <dirent.h>
 
 #include <cstdio>
@@ -27,6 +29,7 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     }
     closedir(dir);
   }
+  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -287,7 +290,8 @@ TEST_P(RejectedArguments, OneMessageAndNothingButTheMarker) {
     EXPECT_EQ(messages.messages()[0].text, k.message);
   }
   EXPECT_EQ(FakeToolkit_callCount("ENopen"), 0);
-  EXPECT_EQ(folderEntries(run.folder), std::vector<std::string>{"Complete.txt"});
+  // The folder's lock file stays behind (the lock itself goes with the call).
+  EXPECT_EQ(folderEntries(run.folder), (std::vector<std::string>{"Complete.txt", "Velmocode.lock"}));
   EXPECT_EQ(run.file("Complete.txt"), "1");
   EXPECT_TRUE(run.console.empty());
 }

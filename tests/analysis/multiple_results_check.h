@@ -20,7 +20,10 @@ namespace velmo_test {
 inline std::vector<std::string> readLines(const std::string& path) {
   std::vector<std::string> lines;
   std::FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) return lines;
+  if (!f) {
+    ADD_FAILURE() << "cannot read " << path;
+    return lines;
+  }
   std::string line;
   int c;
   while ((c = std::fgetc(f)) != EOF) {

@@ -1,7 +1,8 @@
 // Velmo_RunSingle on our engine: small fixture networks with one feature
 // each (a loop fed through a check-valve pipe, a pump switched by level
-// controls) and Net3 in every stress mode, checked for the invariants of a
-// complete single-mode analysis.
+// controls), our Hillside example and Net3 in every stress mode, checked for
+// the invariants of a complete single-mode analysis. Net3 comes from the
+// shared networks (extended suite).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "interface/platform/platform.h"
 #include "interface/velmocode.h"
 #include "per_run_files.h"
+#include "tests/shared_networks.h"
 #include "toolkit_test.h"
 #include "velmo_test_support.h"
 
@@ -66,7 +68,7 @@ class EngineAnalysis : public velmo_test::ToolkitTest {
     }
     const std::vector<std::string> mags = lines(folder_ / "StressMags.txt");
     ASSERT_EQ(static_cast<int>(mags.size()), elements + 1);
-    EXPECT_EQ(mags[0], "0 \t0 \t0 \t0");
+    EXPECT_EQ(mags.at(0), "0 \t0 \t0 \t0");
     for (int n = 1; n <= elements; ++n) {
       int counts[4] = {0, 0, 0, 0};
       ASSERT_EQ(std::sscanf(mags[n].c_str(), "%i %i %i %i", &counts[0], &counts[1],
@@ -74,8 +76,8 @@ class EngineAnalysis : public velmo_test::ToolkitTest {
                 4);
       for (int c = 0; c < 4; ++c) EXPECT_EQ(counts[c], c == stressMode - 1 ? 1 : 0);
     }
-    EXPECT_EQ(lines(folder_ / "FailedSims.txt")[0], "0");
-    EXPECT_EQ(lines(folder_ / "EndTime.txt")[0], std::to_string(hours * 3600));
+    EXPECT_EQ(lines(folder_ / "FailedSims.txt").at(0), "0");
+    EXPECT_EQ(lines(folder_ / "EndTime.txt").at(0), std::to_string(hours * 3600));
     const std::vector<std::string> saved = lines(folder_ / "FailureStatus_RunsSaved.txt");
     ASSERT_EQ(static_cast<int>(saved.size()), elements + 1);
     for (int n = 0; n <= elements; ++n) EXPECT_EQ(saved[n], std::to_string(n));
@@ -107,18 +109,18 @@ TEST_F(EngineAnalysis, ThreePipesAndACheckValvePipe) {
   EXPECT_EQ(readWhole(folder_ / "FailureStatus_RunsSaved.txt"), "0\n1\n2\n3\n");
   EXPECT_EQ(readWhole(folder_ / "FailureStatus_pumps.txt"), "");
   const std::vector<double> volP = numbers(folder_ / "AffectedVolP.txt");
-  EXPECT_EQ(volP[0], 0.0);
-  EXPECT_GT(volP[1], 0.0);
-  EXPECT_EQ(volP[2], 0.0);
-  EXPECT_NEAR(volP[3], volP[1], 1e-3 * volP[1]);
+  EXPECT_EQ(volP.at(0), 0.0);
+  EXPECT_GT(volP.at(1), 0.0);
+  EXPECT_EQ(volP.at(2), 0.0);
+  EXPECT_NEAR(volP.at(3), volP.at(1), 1e-3 * volP.at(1));
   // The stress of hour 2 shows at hours 3 and 4: two hourly periods.
-  EXPECT_EQ(lines(folder_ / "FailureDur_pressure.txt")[1], "7200");
+  EXPECT_EQ(lines(folder_ / "FailureDur_pressure.txt").at(1), "7200");
   // With P1 closed the reference simulator (epanet-js) gives J2 -3.79 m and
   // J3 3.07 m: J2 supplies nothing, J3 5 x sqrt(3.07 / 15) L/s, so per hour
   // 7.738 of 10 L/s go unsupplied.
-  EXPECT_NEAR(numbers(folder_ / "AffectedVolS.txt")[1], 7.738 * 7200.0, 0.005 * 7.738 * 7200.0);
-  EXPECT_NEAR(numbers(folder_ / "AffectedFracS.txt")[1], 0.7738, 0.004);
-  EXPECT_EQ(numbers(folder_ / "AffectedVolP.txt")[1], 72000.0);
+  EXPECT_NEAR(numbers(folder_ / "AffectedVolS.txt").at(1), 7.738 * 7200.0, 0.005 * 7.738 * 7200.0);
+  EXPECT_NEAR(numbers(folder_ / "AffectedFracS.txt").at(1), 0.7738, 0.004);
+  EXPECT_EQ(numbers(folder_ / "AffectedVolP.txt").at(1), 72000.0);
 }
 
 TEST_F(EngineAnalysis, DemandIncreaseAtDemandNodes) {
@@ -126,8 +128,8 @@ TEST_F(EngineAnalysis, DemandIncreaseAtDemandNodes) {
   expectCompleteAnalysis(3, 2, 6);  // J2 and J3
   const std::vector<double> total = numbers(folder_ / "TotalDemand.txt");
   // 5 L/s more for two hours at the doubled node.
-  EXPECT_NEAR(total[1] - total[0], 5.0 * 7200.0, 1.0);
-  EXPECT_GT(numbers(folder_ / "AffectedVolP.txt")[1], 0.0);
+  EXPECT_NEAR(total.at(1) - total.at(0), 5.0 * 7200.0, 1.0);
+  EXPECT_GT(numbers(folder_ / "AffectedVolP.txt").at(1), 0.0);
 }
 
 // A 1000 mg/min mass booster at J1 into 10 L/s gives about 1.7 mg/L
@@ -136,10 +138,10 @@ TEST_F(EngineAnalysis, ContaminantIntrusionReachesTheMetrics) {
   run(fixture("three_pipes_cv.inp"), 4, 6, 15.0f, 1, 2, 1.0f, 0.0f, 1000);
   expectCompleteAnalysis(4, 4, 6);  // J1, J2, J3, R1
   const std::vector<double> volQ = numbers(folder_ / "AffectedVolQ.txt");
-  EXPECT_EQ(volQ[0], 0.0);
-  EXPECT_GT(volQ[1], 0.0);
-  EXPECT_GT(numbers(folder_ / "FailureDur_quality.txt")[1], 0.0);
-  EXPECT_EQ(lines(folder_ / "FailedSims.txt")[1], "0");
+  EXPECT_EQ(volQ.at(0), 0.0);
+  EXPECT_GT(volQ.at(1), 0.0);
+  EXPECT_GT(numbers(folder_ / "FailureDur_quality.txt").at(1), 0.0);
+  EXPECT_EQ(lines(folder_ / "FailedSims.txt").at(1), "0");
 }
 
 // With the pump failed from hour 2 for 14 hours and its controls silenced,
@@ -151,8 +153,8 @@ TEST_F(EngineAnalysis, PumpFailureSilencesItsControls) {
   expectCompleteAnalysis(2, 1, 24);
   EXPECT_EQ(readWhole(folder_ / "FailureStatus_pumps.txt"), "0\t\n1\t\n");
   const std::vector<double> duration = numbers(folder_ / "FailureDur_pressure.txt");
-  EXPECT_EQ(duration[0], 0.0);
-  EXPECT_GT(duration[1], 0.0);
+  EXPECT_EQ(duration.at(0), 0.0);
+  EXPECT_GT(duration.at(1), 0.0);
 }
 
 struct Net3Case {
@@ -164,22 +166,31 @@ class Net3Analysis : public EngineAnalysis, public ::testing::WithParamInterface
 
 int elementCount(const fs::path& folder, int stressMode) {
   const char* names[] = {"NumPipes.txt", "NumPumps.txt", "NumDemandNodes.txt", "NumNodes.txt"};
-  return std::stoi(lines(folder / names[stressMode - 1])[0]);
+  return std::stoi(lines(folder / names[stressMode - 1]).at(0));
 }
 
 TEST_P(Net3Analysis, CompletesWithTheInvariants) {
+  VELMO_SKIP_WITHOUT_SHARED_NETWORKS();
   const int mode = GetParam().stressMode;
-  run(std::string(VELMO_NETWORKS_DIR) + "/Net3.inp", mode, 24, 20.0f, 6, 4, 0.5f, 50.0f, 100);
+  run(velmo_test::sharedNetwork("Net3.inp"), mode, 24, 20.0f, 6, 4, 0.5f, 50.0f, 100);
   expectCompleteAnalysis(mode, elementCount(folder_, mode), 24);
 }
 
-INSTANTIATE_TEST_SUITE_P(StressModes, Net3Analysis,
-                         ::testing::Values(Net3Case{"PipeFailure", 1},
-                                           Net3Case{"PumpFailure", 2},
-                                           Net3Case{"DemandIncrease", 3},
-                                           Net3Case{"ContaminantIntrusion", 4}),
-                         [](const ::testing::TestParamInfo<Net3Case>& info) {
-                           return info.param.name;
-                         });
+// Our example network: a two-pump station with level controls, a hilltop
+// tank and a district behind a pressure-reducing valve.
+class HillsideAnalysis : public EngineAnalysis, public ::testing::WithParamInterface<Net3Case> {};
+
+TEST_P(HillsideAnalysis, CompletesWithTheInvariants) {
+  const int mode = GetParam().stressMode;
+  run(std::string(VELMO_EXAMPLES_DIR) + "/hillside_si.inp", mode, 24, 20.0f, 6, 4, 0.5f, 50.0f, 100);
+  expectCompleteAnalysis(mode, elementCount(folder_, mode), 24);
+}
+
+const auto kStressModes = ::testing::Values(Net3Case{"PipeFailure", 1}, Net3Case{"PumpFailure", 2},
+                                            Net3Case{"DemandIncrease", 3}, Net3Case{"ContaminantIntrusion", 4});
+std::string caseName(const ::testing::TestParamInfo<Net3Case>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(StressModes, Net3Analysis, kStressModes, caseName);
+INSTANTIATE_TEST_SUITE_P(StressModes, HillsideAnalysis, kStressModes, caseName);
 
 }  // namespace

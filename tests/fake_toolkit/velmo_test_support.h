@@ -2,6 +2,7 @@
 // point the toolkit binding at the fake toolkit for the length of a test.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #ifdef _WIN32
 #include <process.h>
@@ -122,10 +123,12 @@ inline std::string pathIn(const std::string& folder, const std::string& name) {
 
 // The whole content of a file, read in text mode as the library writes it
 // (the Windows runtime's CR LF comes back as "\n"); `exists` tells whether
-// it could be opened.
+// it could be opened. Without `exists` the file must be there: a missing
+// one fails the test.
 inline std::string readFile(const std::string& path, bool* exists = nullptr) {
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (exists) *exists = f != nullptr;
+  if (!f && !exists) ADD_FAILURE() << "cannot read " << path;
   if (!f) return "";
   std::string content;
   char buf[4096];

@@ -1,11 +1,13 @@
-// Paths in the results folder: folder, separator and name in 260 characters;
-// a path that does not fit is never cut and used.
+// Paths in the results folder: folder, separator and name in the platform's
+// path buffer (260 characters on Windows, PATH_MAX on POSIX); a path that
+// does not fit is never cut and used.
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -28,18 +30,21 @@ int entriesIn(const std::string& dir) {
   return n;
 }
 
+// Folder lengths relative to the longest that fits with "Complete.txt"
+// (12 characters and the separator).
 struct PathCase {
-  std::size_t folderLength;
+  int fromLongest;
   bool fits;
 };
 
-void PrintTo(const PathCase& c, std::ostream* os) { *os << "folder of " << c.folderLength << " characters"; }
+void PrintTo(const PathCase& c, std::ostream* os) { *os << "longest folder " << std::showpos << c.fromLongest; }
 
 class ResultPathLength : public testing::TestWithParam<PathCase> {};
 
-TEST_P(ResultPathLength, FitsUpTo259Characters) {
+TEST_P(ResultPathLength, FitsUpToTheBufferLessOne) {
   const PathCase c = GetParam();
-  const std::string folder(c.folderLength, 'f');
+  const int longest = velmo::kPathBufferSize - 1 - 1 - 12;
+  const std::string folder(static_cast<std::size_t>(std::max(0, longest + c.fromLongest)), 'f');
   const std::string name = "Complete.txt";
   const velmo::ResultPath path = velmo::resultPath(folder.c_str(), name.c_str());
   EXPECT_EQ(path.fits, c.fits);
@@ -50,10 +55,9 @@ TEST_P(ResultPathLength, FitsUpTo259Characters) {
   }
 }
 
-// "Complete.txt" is 12 characters: folder + 1 + 12 must stay below 260.
 INSTANTIATE_TEST_SUITE_P(Lengths, ResultPathLength,
-                         testing::Values(PathCase{0, true}, PathCase{10, true}, PathCase{246, true},
-                                         PathCase{247, false}, PathCase{400, false}));
+                         testing::Values(PathCase{-100000, true}, PathCase{-200, true}, PathCase{0, true},
+                                         PathCase{1, false}, PathCase{150, false}));
 
 TEST(ResultPath, NullArgumentsDoNotFit) {
   EXPECT_FALSE(velmo::resultPath(nullptr, "a.txt").fits);
@@ -78,16 +82,17 @@ TEST(OpenResultFile, WritesAndReadsInTheFolder) {
 
 TEST(OpenResultFile, TooLongPathCreatesNothingAtTheCutPath) {
   // A real folder whose path leaves room for part of the file name only: a
-  // path cut at 259 characters would name a file in it ("Complete.t...").
+  // path cut at the buffer's end would name a file in it ("Complete.t...").
+  const std::size_t limit = velmo::kPathBufferSize - 1;
   std::string folder = makeTempDir();
   ASSERT_FALSE(folder.empty());
   const std::string top = folder;
-  while (folder.size() < 250) {
-    folder += "/" + std::string(std::min<std::size_t>(60, 250 - folder.size() - 1), 'd');
+  while (folder.size() + 2 < limit - 9) {
+    folder += "/" + std::string(std::min<std::size_t>(200, limit - 9 - folder.size() - 1), 'd');
     ASSERT_TRUE(std::filesystem::create_directory(folder)) << folder;
   }
-  ASSERT_LT(folder.size() + 1, 259u);
-  ASSERT_GT(folder.size() + 1 + 12, 259u);
+  ASSERT_LT(folder.size() + 1, limit);
+  ASSERT_GT(folder.size() + 1 + 12, limit);
   EXPECT_EQ(velmo::openResultFile(folder.c_str(), "Complete.txt", "w"), nullptr);
   EXPECT_EQ(entriesIn(folder), 0);
 }

@@ -5,11 +5,13 @@
 
 #include <ostream>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "interface/platform/toolkit_binding.h"
+#include "interface/velmocode.h"
 #include "velmo_test_support.h"
 
 namespace {
@@ -139,6 +141,35 @@ TEST(BindToolkit, LibraryThatDoesNotLoad) {
     }
   }
 }
+
+#ifdef UNRESOLVED_TOOLKIT_PATH
+// A library that is there but does not load: besides the installation
+// message, the loader's own reason goes to standard error and the progress
+// text.
+TEST(BindToolkit, LoadersReasonIsShownBesideTheMessage) {
+  velmo_test::ToolkitPathScope unresolved(UNRESOLVED_TOOLKIT_PATH);
+  MessageCapture capture;
+  std::FILE* progress = std::tmpfile();
+  ASSERT_NE(progress, nullptr);
+  velmo::setProgressRedirect(progress);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Velmo_TestRun(FAKE_TOOLKIT_NETWORK, nullptr, "/dev/null"), 1);
+  const std::string standardError = testing::internal::GetCapturedStderr();
+  velmo::setProgressRedirect(nullptr);
+  std::rewind(progress);
+  std::string progressText;
+  for (int c = std::fgetc(progress); c != EOF; c = std::fgetc(progress)) progressText.push_back(static_cast<char>(c));
+  std::fclose(progress);
+
+  ASSERT_EQ(capture.messages().size(), 1u);
+  EXPECT_EQ(capture.messages()[0],
+            (Message{"Error", "epanet2.dll load failed: Please check programme installation."}));
+  const std::string reason = "undefined symbol: velmo_test_function_nobody_defines";
+  EXPECT_NE(standardError.find("epanet2.dll could not be loaded: "), std::string::npos) << standardError;
+  EXPECT_NE(standardError.find(reason), std::string::npos) << standardError;
+  EXPECT_NE(progressText.find(reason), std::string::npos) << progressText;
+}
+#endif
 
 // One row per set and entry point: the fake variant without that name.
 struct MissingCase {

@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CountCase{2, 10, 5, 99, 140, 228},   // maxMag has no effect
                     CountCase{1, 10, 5, 4, 11, 11},      // single failures only
                     CountCase{2, 2, 5, 0, 4, 4},         // the same formulas below n = 3
-                    CountCase{2, 0, 5, 0, -8, -8},
+                    CountCase{2, 0, 5, 0, 1, 1},         // no elements: the unstressed run alone
+                    CountCase{2, 1, 10, 0, 2, 2},        // once "-7 - -7"
                     CountCase{3, 2, 3, 1, 3, 3},
                     CountCase{2, 100000, 5, 0, 2147483647, 2147483647},  // held at the int range
                     CountCase{4, 10, 5, 4, 0, 0}));

@@ -2,6 +2,7 @@
 // the seed option, and files that cannot be created.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <string>
@@ -121,13 +122,27 @@ TEST_F(SaveInputs, OneFileInTheWayTheOthersAreStillWritten) {
   EXPECT_EQ(file("NumRandom.txt"), "25\n");
 }
 
-TEST_F(SaveInputs, FolderTooLongForThePathBufferCreatesNothing) {
-  const std::string longFolder = folder + "/" + std::string(250, 'x');
-  ASSERT_TRUE(std::filesystem::create_directory(longFolder));
-  EXPECT_NE(save(longFolder, Args{}), 0);
+// A long folder is written in full up to the platform's path buffer
+// (PATH_MAX on POSIX, where 260 characters once cut such folders off); a path
+// beyond it is named in one message and creates nothing.
+TEST_F(SaveInputs, LongFolderIsWrittenAndOneBeyondThePathBufferIsNamed) {
+  // Nested, since one name holds at most 255 characters; the longest file
+  // name here is "SystemFailStart.txt".
+  const std::size_t fitting = std::min<std::size_t>(300, velmo::kPathBufferSize - 40);
+  std::string longFolder = folder;
+  while (longFolder.size() < fitting) {
+    longFolder += "/" + std::string(std::min<std::size_t>(100, fitting - longFolder.size()), 'x');
+    ASSERT_TRUE(std::filesystem::create_directory(longFolder)) << longFolder;
+  }
+  EXPECT_EQ(save(longFolder, Args{}), 0);
+  EXPECT_TRUE(capture.messages().empty());
+  EXPECT_EQ(readFile(velmo_test::pathIn(longFolder, "SystemFailStart.txt")), "2\n");
+
+  const std::string tooLong = longFolder + "/" + std::string(velmo::kPathBufferSize - longFolder.size(), 'y');
+  EXPECT_NE(save(tooLong, Args{}), 0);
   ASSERT_EQ(capture.messages().size(), 1u);
-  EXPECT_EQ(capture.messages()[0].caption, "Error");
-  EXPECT_EQ(capture.messages()[0].text.rfind("Error creating " + velmo_test::pathIn(longFolder, "MaxMag.txt"), 0), 0u);
+  EXPECT_EQ(capture.messages()[0],
+            (Message{"Error", "Path too long: " + velmo_test::pathIn(tooLong, "MaxMag.txt")}));
 }
 
 }  // namespace

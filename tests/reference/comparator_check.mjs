@@ -2,7 +2,7 @@
 // with zero differences, and every planted fault (value out of tolerance,
 // shifted or missing period, unexpected error, wrong rejection) fails, while
 // differences inside the tolerances pass.
-// Usage: node comparator_check.mjs --compare EXE --network Net1.inp --work DIR
+// Usage: node comparator_check.mjs --compare EXE --network NETWORK.inp --work DIR
 import fs from "node:fs";
 import path from "node:path";
 import { spawnSync } from "node:child_process";
@@ -66,7 +66,7 @@ const cases = [
   { name: "tank volume off by 2e-3 relative", want: 1, plant: (l) => editValue(l, lineOf(l, "volume", 9), 0, (x) => x * 1.002) },
   { name: "demand off by 1e-3 at zero", want: 1, plant: (l) => { const i = lineOf(l, "demand", 1); editValue(l, i, zero(l, i), (x) => x + 1e-3); } },
   { name: "demand off by 5e-5 at zero", want: 0, plant: (l) => { const i = lineOf(l, "demand", 1); editValue(l, i, zero(l, i), (x) => x + 5e-5); } },
-  { name: "quality off by 2e-3 relative", want: 1, plant: (l) => { const i = lineOf(l, "quality", 20, "net.contam"); editValue(l, i, largest(l, i), (x) => x * 1.002); } },
+  { name: "quality off by 2e-3 relative", want: 1, plant: (l) => { const i = lineOf(l, "quality", 4, "net.contam"); editValue(l, i, largest(l, i), (x) => x * 1.002); } },
   { name: "value not a number", want: 1, plant: (l) => editValue(l, lineOf(l, "flow", 2), 0, () => NaN) },
   {
     name: "period time one second late",

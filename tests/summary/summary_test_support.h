@@ -41,6 +41,7 @@ inline std::filesystem::path scratchFolder(const std::string& fixture) {
 // Text mode, as the library writes (CR LF on Windows comes back as "\n").
 inline std::string readText(const std::filesystem::path& path) {
   std::ifstream in(path);
+  if (!in) ADD_FAILURE() << "cannot read " << path.string();
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();

@@ -71,7 +71,7 @@ TEST(Open, FileErrors) {
 
 TEST(Open, InputErrorsGo200AndToTheReport) {
   const std::string report = reportPath("bad_syntax");
-  EXPECT_EQ(ENopen((std::string(TOOLKIT_NETWORKS_DIR) + "/bad_syntax.inp").c_str(), report.c_str(), ""), 200);
+  EXPECT_EQ(ENopen(fixture("api/unknown_section.inp").c_str(), report.c_str(), ""), 200);
   int n = -1;
   EXPECT_EQ(ENgetcount(EN_NODECOUNT, &n), 102);  // nothing half-read is left open
   EXPECT_EQ(ENclose(), 0);

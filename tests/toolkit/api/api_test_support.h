@@ -19,6 +19,7 @@ inline std::string reportPath(const char* test) {
 
 inline std::string readText(const std::string& path) {
   std::ifstream in(path);
+  if (!in) ADD_FAILURE() << "cannot read " << path;
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
