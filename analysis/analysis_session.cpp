@@ -85,6 +85,28 @@ void openProgress(AnalysisSession& session) {
   std::fprintf(progressStream(), "Starting analysis...\n");
 }
 
+AnalysisWorkers startWorkers(AnalysisSession& session) {
+  const int threads = analysisThreadCount();
+  AnalysisWorkers none(nullptr, nullptr);
+  if (threads <= 1) return none;
+  if (!session.toolkit.projectApi) {
+    std::fputs(kSerialToolkitLine, progressStream());
+    return none;
+  }
+  const std::size_t flagCount =
+      session.step.inputs.stressMode == 1   ? session.pipeFlags.size()
+      : session.step.inputs.stressMode == 2 ? session.pumpFlags.size()
+      : session.step.inputs.stressMode == 3 ? session.demandFlags.size()
+                                            : session.contamFlags.size();
+  AnalysisWorkers workers = startParallelScenarios(
+      session.toolkit, session.step, session.trace.stepCapacity, session.inventory.nodeCount,
+      static_cast<int>(flagCount), threads);
+  if (!workers) return none;
+  // Each worker has its own tables; the session's are not used.
+  releaseScenarioTrace(session.trace);
+  return workers;
+}
+
 void endAnalysis(AnalysisSession& session) {
   if (session.consoleOpen) {
     std::fflush(progressStream());

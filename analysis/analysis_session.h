@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
+#include "analysis/parallel_scenarios.h"
 #include "analysis/result_file_set.h"
 #include "analysis/scenario_step.h"
 #include "interface/platform/platform.h"
@@ -63,6 +65,16 @@ bool startAnalysis(AnalysisSession& session, int capacityFactor);
 
 // Opens the progress console and prints "Starting analysis...".
 void openProgress(AnalysisSession& session);
+
+// The workers of the analysis, once its progress console is open: started
+// when more than one thread is asked for and the toolkit has the project
+// API; null for the one-at-a-time path (which, when threads were asked for
+// but the toolkit has no project API, says so on the console). The workers
+// end, and their files go, when the pointer is released, before
+// endAnalysis. With workers, the session's own trace is released (each
+// worker has its own).
+using AnalysisWorkers = std::unique_ptr<ParallelScenarios, void (*)(ParallelScenarios*)>;
+AnalysisWorkers startWorkers(AnalysisSession& session);
 
 // Releases, in order, the console, the result file set, the tables and the
 // binding: the same at the normal end and at an error stop.

@@ -2,6 +2,8 @@
 #include "analysis/multiple_analysis.h"
 
 
+#include <algorithm>
+
 #include "analysis/combination_selector.h"
 #include "analysis/random_generator.h"
 #include "analysis/scenario_step.h"
@@ -42,6 +44,45 @@ bool runMagnitudes(AnalysisSession& session, CombinationSelector& selector,
       recordOutcome(selector, c, runNumber, metrics, flags.data());
       ++runNumber;
     }
+    closeMagnitude(selector, magnitude);
+  }
+  return true;
+}
+
+// The same magnitudes on the workers: each magnitude's combinations are
+// fixed before any of them runs (extensions of the carried set, random
+// draws in their order), so a magnitude is one batch, committed in run
+// order exactly as runMagnitudes writes it. False on an error stop.
+bool runMagnitudesInParallel(AnalysisSession& session, CombinationSelector& selector,
+                             int maxMagnitude, ParallelScenarios& pool) {
+  const int stressMode = session.step.inputs.stressMode;
+  std::vector<int>& flags = stressFlags(session);
+  const int flagCount = static_cast<int>(flags.size());
+  int runNumber = 0;
+  for (int magnitude = 0; magnitude <= maxMagnitude; ++magnitude) {
+    printMagnitudeStart(magnitude);
+    const int combinations = countCombinations(selector, magnitude);
+    if (magnitude >= 2) checkCarried(selector, magnitude);
+    const BuildScenario build = [&](int c, int* f) {
+      buildCombination(selector, magnitude, c, f);
+    };
+    const CommitScenario commit = [&](int c, const CommittedScenario& scenario) {
+      std::copy(scenario.flags, scenario.flags + flagCount, flags.begin());
+      StressCounts counts;
+      if (!announceCombination(session, magnitude, c, combinations, counts))
+        return CommitVerdict::StopBeforeRun;
+      if (magnitude <= 1)
+        saveStatusRow(session.files, stressMode, flags.data(), flagCount, runNumber);
+      showHeldMessages(*scenario.messages);
+      if (!scenario.completed) return CommitVerdict::StopAfterRun;
+      const ScenarioOutcome& o = *scenario.outcome;
+      writeRunResults(session.files, o.failed, counts, o.metrics, o.endTime);
+      if (!flushResultFileSet(session.files)) return CommitVerdict::StopAfterRun;
+      recordOutcome(selector, c, runNumber, o.metrics, flags.data());
+      ++runNumber;
+      return CommitVerdict::GoOn;
+    };
+    if (!runScenarioBatch(pool, combinations, build, commit)) return false;
     closeMagnitude(selector, magnitude);
   }
   return true;
@@ -101,7 +142,11 @@ void runMultipleAnalysis(const MultipleParameters& parameters) {
       CombinationSelector selector =
           createCombinationSelector(p.stressMode, session.elementCount, parameters.numRandom,
                                     SelectorOutputs{&session.files, progressStream()});
-      runMagnitudes(session, selector, maxMagnitude);
+      AnalysisWorkers pool = startWorkers(session);
+      if (pool)
+        runMagnitudesInParallel(session, selector, maxMagnitude, *pool);
+      else
+        runMagnitudes(session, selector, maxMagnitude);
     }
   }
   endAnalysis(session);

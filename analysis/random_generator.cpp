@@ -17,4 +17,10 @@ int drawRandom() {
   return static_cast<int>((randomState >> 16) & 0x7FFFu);
 }
 
+unsigned int randomGeneratorState() { return randomState; }
+
+void restoreRandomGeneratorState(unsigned int state) {
+  randomState = static_cast<std::uint32_t>(state);
+}
+
 }  // namespace velmo

@@ -22,4 +22,10 @@ void seedRandom(unsigned int seed);
 // is bits 16 to 30 of the new state, 0 to 32767.
 int drawRandom();
 
+// The state itself, so that a run which drew ahead of what it kept (the
+// parallel analysis builds combinations before the earlier ones are
+// committed) can go back to where the serial run would have stopped.
+unsigned int randomGeneratorState();
+void restoreRandomGeneratorState(unsigned int state);
+
 }  // namespace velmo

@@ -5,11 +5,10 @@
 
 namespace velmo {
 
-bool runScenarioStep(const ScenarioStepContext& context, const int* stressFlags,
-                     const StressCounts& counts, ScenarioTrace& trace,
-                     ResultFileSet& files, FailureMetrics& metrics) {
-  const ScenarioInputs& in = context.inputs;
-  if (!simulateScenario(*context.toolkit, in, stressFlags, trace)) return false;
+bool evaluateScenario(const ToolkitView& toolkit, const ScenarioInputs& in,
+                      const ScenarioStepContext& context, const int* stressFlags,
+                      ScenarioTrace& trace, ScenarioOutcome& outcome) {
+  if (!simulateScenario(toolkit, in, stressFlags, trace)) return false;
   trace.failed = detectFailedSimulation(in.reportFile, trace.endTime, in.simDuration);
   if (!probeRunComplete(trace, in.simDuration)) trace.failed = 1;
 
@@ -25,9 +24,21 @@ bool runScenarioStep(const ScenarioStepContext& context, const int* stressFlags,
   m.stepLengths = trace.stepLengths.data();
   m.flowUnitFactor = in.inventory->flowUnitFactor;
   m.stressMode = in.stressMode;
-  metrics = computeFailureMetrics(m);
+  outcome.metrics = computeFailureMetrics(m);
+  outcome.failed = trace.failed;
+  outcome.endTime = trace.endTime;
+  return true;
+}
 
-  writeRunResults(files, trace.failed, counts, metrics, trace.endTime);
+bool runScenarioStep(const ScenarioStepContext& context, const int* stressFlags,
+                     const StressCounts& counts, ScenarioTrace& trace,
+                     ResultFileSet& files, FailureMetrics& metrics) {
+  ScenarioOutcome outcome;
+  if (!evaluateScenario(*context.toolkit, context.inputs, context, stressFlags, trace,
+                        outcome))
+    return false;
+  metrics = outcome.metrics;
+  writeRunResults(files, outcome.failed, counts, metrics, outcome.endTime);
   return flushResultFileSet(files);
 }
 

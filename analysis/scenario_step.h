@@ -20,6 +20,20 @@ struct ScenarioStepContext {
   float limContam = 0.0f;    // contamination limit, mg/L
 };
 
+// What a scenario leaves for its result lines.
+struct ScenarioOutcome {
+  int failed = 0;
+  int endTime = 0;
+  FailureMetrics metrics{};
+};
+
+// Simulates one scenario through `toolkit` (its report file is that of
+// `inputs`), runs the failed-simulation test and computes the metrics;
+// writes nothing. False on an error stop, as for runScenarioStep.
+bool evaluateScenario(const ToolkitView& toolkit, const ScenarioInputs& inputs,
+                      const ScenarioStepContext& context, const int* stressFlags,
+                      ScenarioTrace& trace, ScenarioOutcome& outcome);
+
 // Runs one scenario with the stress mode's failure-flag vector and writes
 // its results (the four counts to "StressMags.txt"). A failed simulation is
 // a result like any other. Returns false on an error stop: its message has

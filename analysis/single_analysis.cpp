@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "analysis/parallel_scenarios.h"
 #include "analysis/scenario_step.h"
 
 namespace velmo {
@@ -33,6 +34,39 @@ bool runMagnitudes(AnalysisSession& session) {
   return true;
 }
 
+// The same magnitudes on the workers: the unstressed run and every element
+// form one batch, committed in run order exactly as runMagnitudes writes
+// them. False on an error stop.
+bool runMagnitudesInParallel(AnalysisSession& session, ParallelScenarios& pool) {
+  const int stressMode = session.step.inputs.stressMode;
+  const int n = session.elementCount;
+  std::vector<int>& flags = stressFlags(session);
+  const int flagCount = static_cast<int>(flags.size());
+  const BuildScenario build = [&](int run, int* f) {
+    std::fill(f, f + flagCount, 0);
+    if (run > 0) f[run - 1] = 1;
+  };
+  const CommitScenario commit = [&](int run, const CommittedScenario& scenario) {
+    const int magnitude = run == 0 ? 0 : 1;
+    const int c = run == 0 ? 0 : run - 1;
+    if (c == 0) printMagnitudeStart(magnitude);
+    std::copy(scenario.flags, scenario.flags + flagCount, flags.begin());
+    StressCounts counts;
+    if (!announceCombination(session, magnitude, c, magnitude == 0 ? 1 : n, counts))
+      return CommitVerdict::StopBeforeRun;
+    saveStatusRow(session.files, stressMode, flags.data(), flagCount, run);
+    showHeldMessages(*scenario.messages);
+    if (!scenario.completed) return CommitVerdict::StopAfterRun;
+    const ScenarioOutcome& o = *scenario.outcome;
+    writeRunResults(session.files, o.failed, counts, o.metrics, o.endTime);
+    if (!flushResultFileSet(session.files)) return CommitVerdict::StopAfterRun;
+    return CommitVerdict::GoOn;
+  };
+  if (!runScenarioBatch(pool, 1 + n, build, commit)) return false;
+  if (n == 0) printMagnitudeStart(1);  // a magnitude without combinations
+  return true;
+}
+
 }  // namespace
 
 void runSingleAnalysis(const AnalysisParameters& parameters) {
@@ -43,7 +77,11 @@ void runSingleAnalysis(const AnalysisParameters& parameters) {
   if (prepareAnalysis(session, parameters, kSingleMessageSize) &&
       startAnalysis(session, kSingleCapacityFactor)) {
     openProgress(session);
-    runMagnitudes(session);
+    auto pool = startWorkers(session);
+    if (pool)
+      runMagnitudesInParallel(session, *pool);
+    else
+      runMagnitudes(session);
   }
   endAnalysis(session);
 }

@@ -6,7 +6,9 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <string>
 
 #include "cli/commands.h"
 #include "cli/network_facts.h"
@@ -20,6 +22,25 @@
 
 namespace velmo::cli {
 namespace {
+
+// --jobs N: the threads the library's analyses use (VELMO_THREADS); 1 runs
+// the scenarios one at a time.
+void addJobsOption(CLI::App& command, int& jobs) {
+  command.add_option("-j,--jobs", jobs,
+                     "Threads that simulate scenarios side by side (default: all hardware "
+                     "threads; 1: one at a time)")
+      ->check(CLI::Range(1, 4096));
+}
+
+void useJobs(int jobs) {
+  if (jobs <= 0) return;
+  const std::string value = std::to_string(jobs);
+#ifdef _WIN32
+  _putenv_s("VELMO_THREADS", value.c_str());
+#else
+  setenv("VELMO_THREADS", value.c_str(), 1);
+#endif
+}
 
 // After a failed command: what lies behind the library's one-line message.
 void explainFailure(const Session& session, const AnalysisParameters& p,
@@ -68,6 +89,7 @@ int runCommand(int argc, const char* const* argv) {
 
   AnalysisParameters p;
   int writeInventory = 0;
+  int jobs = 0;
 
   CLI::App* analyse = app.add_subcommand(
       "analyse", "Run a whole analysis: installation test, inputs, inventory, estimate, "
@@ -79,6 +101,7 @@ int runCommand(int argc, const char* const* argv) {
   addLimitOptions(*analyse, p);
   analyse->add_flag("-v,--verbose", p.verbose, "Show the library's progress lines as they come");
   analyse->add_flag("--no-plots", p.noPlots, "Do not draw the response-curve plots");
+  addJobsOption(*analyse, jobs);
   analyse->add_flag("-y,--yes", p.yes,
                     "Start a huge analysis (over a million simulations or an hour) without asking");
 
@@ -101,12 +124,14 @@ int runCommand(int argc, const char* const* argv) {
   addLimitOptions(*initialise, p);
   initialise->add_flag("--write-inventory", writeInventory,
                        "Write the inventory files instead of showing the estimate");
+  addJobsOption(*initialise, jobs);
 
   CLI::App* single = app.add_subcommand("run-single", "Run every single-element failure");
   addNetworkOptions(*single, p);
   addStressOptions(*single, p);
   addWindowOptions(*single, p);
   single->add_flag("-v,--verbose", p.verbose, "Show the library's progress lines as they come");
+  addJobsOption(*single, jobs);
 
   CLI::App* multiple = app.add_subcommand("run-multiple", "Run the multiple-failure analysis");
   addNetworkOptions(*multiple, p);
@@ -114,6 +139,7 @@ int runCommand(int argc, const char* const* argv) {
   addWindowOptions(*multiple, p);
   addSearchOptions(*multiple, p);
   multiple->add_flag("-v,--verbose", p.verbose, "Show the library's progress lines as they come");
+  addJobsOption(*multiple, jobs);
 
   CLI::App* summary = app.add_subcommand(
       "summary", "Write the response curves and status files of a results folder");
@@ -169,6 +195,7 @@ int runCommand(int argc, const char* const* argv) {
   }
 
   if (!toolkit.empty()) velmo::setToolkitPathOverride(toolkit.c_str());
+  useJobs(jobs);
 
   Session session;
   attachMessages(session);

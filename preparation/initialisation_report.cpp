@@ -1,10 +1,12 @@
 // The initialisation report (see initialisation_report.h).
 #include "preparation/initialisation_report.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <vector>
 
+#include "interface/platform/analysis_threads.h"
 #include "interface/platform/messages.h"
 #include "interface/platform/platform.h"
 #include "interface/platform/solver_steps.h"
@@ -176,12 +178,18 @@ int initialiseAnalysis(int writeInventory, int stressMode, int analysisType, con
   const bool ran = estimateAnalysis(toolkit, writeInventory, stressMode, analysisType, networkFile, resultsFolder,
                                     reportFile, simDuration, numRandom, limPressure, maxMag, nodeLimit, linkLimit,
                                     n, counts, timing);
+  const int analysisThreads = analysisThreadsFor(toolkit);
   // Nothing else uses this binding, and no network is left open on any path.
   releaseToolkit(toolkit);
   if (!ran) return 0;
   if (writeInventory == 0) {
-    const std::string report = composeReport(kReportBufferSize, stressMode, analysisType, n, counts,
-                                             timing.hydraulicSeconds, timing.qualitySeconds, resultsFolder);
+    // Scenarios share the threads the analysis will use (no more threads
+    // than simulations count).
+    const int threads = std::max(1, std::min(analysisThreads, std::max(counts.lower, 1)));
+    const float share = 1.0f / static_cast<float>(threads);
+    const std::string report =
+        composeReport(kReportBufferSize, stressMode, analysisType, n, counts,
+                      timing.hydraulicSeconds * share, timing.qualitySeconds * share, resultsFolder);
     showMessage(report.c_str(), kCaptionReport);
   }
   return 1;

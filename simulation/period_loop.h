@@ -20,7 +20,7 @@ struct PeriodLoopEnd {
 // periods are recorded; sets stepTimes, stepLengths and stepCount.
 // atPeriod(k) is called once per period after its time is stored.
 template <class AtPeriod>
-PeriodLoopEnd runPeriodLoop(const ToolkitBinding& tk, Solver solver, ScenarioTrace& trace,
+PeriodLoopEnd runPeriodLoop(const ToolkitView& tk, Solver solver, ScenarioTrace& trace,
                             AtPeriod&& atPeriod) {
   const bool quality = solver == Solver::Quality;
   int k = 0;

@@ -31,7 +31,7 @@ const RunTexts kScenarioTexts = {"errcode %d in ENopen",  "errcode %d in ENsetti
 
 // Handles a positive code of a checked call on an open project: close it,
 // then show the text. Returns true when the call failed.
-bool stopOnError(const ToolkitBinding& tk, std::size_t bufferSize, int code,
+bool stopOnError(const ToolkitView& tk, std::size_t bufferSize, int code,
                  const char* text) {
   if (code <= 0) return false;
   tk.ENclose();
@@ -40,7 +40,7 @@ bool stopOnError(const ToolkitBinding& tk, std::size_t bufferSize, int code,
 }
 
 // ENopen, the duration, ENopenH and ENinitH of one run.
-bool openHydraulicRun(const ToolkitBinding& tk, const char* networkFile,
+bool openHydraulicRun(const ToolkitView& tk, const char* networkFile,
                       const char* reportFile, int simDuration, int saveFlag,
                       std::size_t bufferSize, const RunTexts& texts) {
   const int code = tk.ENopen(networkFile, reportFile, "");
@@ -55,41 +55,49 @@ bool openHydraulicRun(const ToolkitBinding& tk, const char* networkFile,
   return !stopOnError(tk, bufferSize, tk.ENinitH(saveFlag), texts.initH);
 }
 
+// The view the stress routines act through: the worker's on the parallel
+// path; none on the serial path, where each routine binds its own set.
+const ToolkitView* stressView(const ToolkitView& tk) { return tk.project() ? &tk : nullptr; }
+
 // The stress routine of the scenario's mode; contaminant intrusion has none
 // during the hydraulic runs.
-void applyModeStress(const ScenarioInputs& in, const int* flags, const int* stepTimes,
-                     int k) {
+void applyModeStress(const ToolkitView& tk, const ScenarioInputs& in, const int* flags,
+                     const int* stepTimes, int k) {
   const NetworkInventory& inv = *in.inventory;
+  const ToolkitView* worker = stressView(tk);
   switch (in.stressMode) {
     case 1:
       updatePipeFailure(in.systemFailStart, in.systemFailDur, stepTimes, k, inv.pipeCount,
-                        flags, inv.pipeLinks.data());
+                        flags, inv.pipeLinks.data(), worker);
       break;
     case 2:
       updatePumpFailure(in.systemFailStart, in.systemFailDur, stepTimes, k, inv.pumpCount,
                         flags, inv.pumpLinks.data(), inv.controlCount,
                         in.controls.types.data(), in.controls.links.data(),
                         in.controls.settings.data(), in.controls.nodes.data(),
-                        in.controls.levels.data());
+                        in.controls.levels.data(), worker);
       break;
     case 3:
       updateDemandIncrease(in.systemFailStart, in.systemFailDur, stepTimes, k,
                            inv.demandNodeCount, flags, inv.demandNodes.data(),
-                           in.demIncrease, inv.demandNodeBaseDemand.data());
+                           in.demIncrease, inv.demandNodeBaseDemand.data(), worker);
       break;
     default:
       break;
   }
-  holdFailedLinks(in.systemFailStart, in.systemFailDur, stepTimes, k, in.stressMode, flags, inv);
+  holdFailedLinks(in.systemFailStart, in.systemFailDur, stepTimes, k, in.stressMode, flags, inv,
+                  worker);
 }
 
-void applyDemandRemoval(const ScenarioInputs& in, const ScenarioTrace& trace, int k) {
+void applyDemandRemoval(const ToolkitView& tk, const ScenarioInputs& in,
+                        const ScenarioTrace& trace, int k) {
   const NetworkInventory& inv = *in.inventory;
   updateDemandRemoval(in.systemFailStart, in.systemFailDur, trace.stepTimes.data(), k,
-                      inv.nodeCount, inv.nodeBaseDemand.data(), trace.keepDemand.data());
+                      inv.nodeCount, inv.nodeBaseDemand.data(), trace.keepDemand.data(),
+                      stressView(tk));
 }
 
-void readNodeValues(const ToolkitBinding& tk, int code, float* row, int nodeCount) {
+void readNodeValues(const ToolkitView& tk, int code, float* row, int nodeCount) {
   for (int j = 0; j < nodeCount; ++j) {
     float value = 0.0f;
     tk.ENgetnodevalue(j + 1, code, &value);
@@ -99,7 +107,7 @@ void readNodeValues(const ToolkitBinding& tk, int code, float* row, int nodeCoun
 
 // Probe run: stress applied, no demand removal; pressures and demands per
 // period, and the period at which the failure starts.
-bool runProbe(const ToolkitBinding& tk, const ScenarioInputs& in, const int* flags,
+bool runProbe(const ToolkitView& tk, const ScenarioInputs& in, const int* flags,
               ScenarioTrace& trace) {
   if (!openHydraulicRun(tk, in.networkFile, in.reportFile, in.simDuration, 0,
                         in.messageBufferSize, kScenarioTexts))
@@ -112,7 +120,7 @@ bool runProbe(const ToolkitBinding& tk, const ScenarioInputs& in, const int* fla
     if (trace.failurePeriod < 0 &&
         isFailureStart(in.systemFailStart, trace.stepTimes.data(), k))
       trace.failurePeriod = k;
-    applyModeStress(in, flags, trace.stepTimes.data(), k);
+    applyModeStress(tk, in, flags, trace.stepTimes.data(), k);
   });
   tk.ENcloseH();
   tk.ENclose();
@@ -127,18 +135,18 @@ bool runProbe(const ToolkitBinding& tk, const ScenarioInputs& in, const int* fla
 }
 
 // Quality run of contaminant intrusion over the saved scenario hydraulics.
-bool runQuality(const ToolkitBinding& tk, const ScenarioInputs& in, const int* flags,
+bool runQuality(const ToolkitView& tk, const ScenarioInputs& in, const int* flags,
                 ScenarioTrace& trace) {
   const NetworkInventory& inv = *in.inventory;
   const std::size_t size = in.messageBufferSize;
-  setContaminantQualityType();
+  setContaminantQualityType(stressView(tk));
   if (stopOnError(tk, size, tk.ENopenQ(), kScenarioTexts.openQ)) return false;
   injectContaminant(in.systemFailStart, in.systemFailDur, in.simDuration, inv.nodeCount,
-                    flags, inv.nodeIndices.data(), in.contamRate);
+                    flags, inv.nodeIndices.data(), in.contamRate, stressView(tk));
   if (stopOnError(tk, size, tk.ENinitQ(0), kScenarioTexts.initQ)) return false;
   const PeriodLoopEnd end = runPeriodLoop(tk, Solver::Quality, trace, [&](int k) {
     readNodeValues(tk, kQuality, traceRow(trace.scenarioQuality, trace, k), trace.nodeCount);
-    applyDemandRemoval(in, trace, k);
+    applyDemandRemoval(tk, in, trace, k);
   });
   tk.ENcloseQ();
   tk.ENclose();
@@ -173,7 +181,7 @@ ControlLists buildControlLists(const NetworkInventory& inventory) {
   return lists;
 }
 
-bool countHydraulicPeriods(const ToolkitBinding& tk, const char* networkFile,
+bool countHydraulicPeriods(const ToolkitView& tk, const char* networkFile,
                            const char* reportFile, int simDuration, int capacityFactor,
                            std::size_t messageBufferSize, int& periodCount) {
   periodCount = 0;
@@ -194,7 +202,7 @@ bool countHydraulicPeriods(const ToolkitBinding& tk, const char* networkFile,
   return true;
 }
 
-bool simulateScenario(const ToolkitBinding& tk, const ScenarioInputs& in,
+bool simulateScenario(const ToolkitView& tk, const ScenarioInputs& in,
                       const int* stressFlags, ScenarioTrace& trace) {
   if (!runProbe(tk, in, stressFlags, trace)) return false;
   markDemandRemoval(trace);
@@ -206,8 +214,8 @@ bool simulateScenario(const ToolkitBinding& tk, const ScenarioInputs& in,
   const PeriodLoopEnd end = runPeriodLoop(tk, Solver::Hydraulic, trace, [&](int k) {
     readNodeValues(tk, kPressure, traceRow(trace.scenarioPressure, trace, k),
                    trace.nodeCount);
-    applyModeStress(in, stressFlags, trace.stepTimes.data(), k);
-    applyDemandRemoval(in, trace, k);
+    applyModeStress(tk, in, stressFlags, trace.stepTimes.data(), k);
+    applyDemandRemoval(tk, in, trace, k);
   });
   tk.ENcloseH();
 

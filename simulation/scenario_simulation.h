@@ -41,14 +41,14 @@ struct ScenarioInputs {
 
 // The sizing run: counts the hydraulic periods of the unstressed network and
 // proves that a quality run goes through. False after its message was shown.
-bool countHydraulicPeriods(const ToolkitBinding& toolkit, const char* networkFile,
+bool countHydraulicPeriods(const ToolkitView& toolkit, const char* networkFile,
                            const char* reportFile, int simDuration, int capacityFactor,
                            std::size_t messageBufferSize, int& periodCount);
 
 // Probe, scenario and (mode 4) quality runs of one combination; stressFlags
 // is the stress mode's failure-flag vector. Fills the trace. False after an
 // error's message was shown and the project closed: the driver then stops.
-bool simulateScenario(const ToolkitBinding& toolkit, const ScenarioInputs& inputs,
+bool simulateScenario(const ToolkitView& toolkit, const ScenarioInputs& inputs,
                       const int* stressFlags, ScenarioTrace& trace);
 
 // Demand-removal flags from the probe run: a node with negative pressure and

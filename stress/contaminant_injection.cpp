@@ -27,8 +27,8 @@ std::vector<float> contaminantMultipliers(int systemFailStart, int systemFailDur
 
 }  // namespace
 
-void setContaminantQualityType() {
-  ToolkitBinding tk;
+void setContaminantQualityType(const ToolkitView* worker) {
+  StressCalls tk(worker);
   if (!bindStressSet(tk, ToolkitSet::Contaminant)) return;
   if (stressCallFailed(tk, tk.ENsetqualtype(kChem, "Contaminant", "mg/L", ""),
                        "errcode %d in ENsetqualtype"))
@@ -38,8 +38,8 @@ void setContaminantQualityType() {
 
 void injectContaminant(int systemFailStart, int systemFailDur, int simDuration,
                        int nodeCount, const int* contamFlags, const int* nodeIndices,
-                       int contamRate) {
-  ToolkitBinding tk;
+                       int contamRate, const ToolkitView* worker) {
+  StressCalls tk(worker);
   if (!bindStressSet(tk, ToolkitSet::Contaminant)) return;
   std::vector<float> multipliers =
       contaminantMultipliers(systemFailStart, systemFailDur, simDuration);

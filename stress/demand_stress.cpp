@@ -10,8 +10,8 @@ namespace velmo {
 void updateDemandIncrease(int systemFailStart, int systemFailDur, const int* stepTimes,
                           int step, int demandNodeCount, const int* demandFlags,
                           const int* demandNodes, float demIncrease,
-                          const float* demandNodeBaseDemand) {
-  ToolkitBinding tk;
+                          const float* demandNodeBaseDemand, const ToolkitView* worker) {
+  StressCalls tk(worker);
   if (!bindStressSet(tk, ToolkitSet::Demand)) return;
   const WindowEvents events =
       failureWindowEvents(systemFailStart, systemFailDur, stepTimes, step);
@@ -40,8 +40,8 @@ void updateDemandIncrease(int systemFailStart, int systemFailDur, const int* ste
 
 void updateDemandRemoval(int systemFailStart, int systemFailDur, const int* stepTimes,
                          int step, int nodeCount, const float* nodeBaseDemand,
-                         const int* keepDemand) {
-  ToolkitBinding tk;
+                         const int* keepDemand, const ToolkitView* worker) {
+  StressCalls tk(worker);
   if (!bindStressSet(tk, ToolkitSet::Demand)) return;
   const WindowEvents events =
       failureWindowEvents(systemFailStart, systemFailDur, stepTimes, step);

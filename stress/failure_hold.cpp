@@ -20,7 +20,7 @@ bool isFailedLink(int link, int count, const int* flags, const std::vector<int>&
   return false;
 }
 
-bool holdSpeedPatterns(ToolkitBinding& tk, const NetworkInventory& inv, const int* flags,
+bool holdSpeedPatterns(StressCalls& tk, const NetworkInventory& inv, const int* flags,
                        bool restore) {
   const LinkHoldInventory& hold = inv.linkHold;
   if (!hold.speedPatternsKnown) return true;
@@ -39,15 +39,16 @@ bool holdSpeedPatterns(ToolkitBinding& tk, const NetworkInventory& inv, const in
 // Only controls that open (setting above 0) are rewritten: a closing
 // control cannot reopen the pipe, and EPANET refuses to write back the
 // negative setting it reports for a CLOSED status.
-bool holdPipeControls(ToolkitBinding& tk, const OptionalToolkit& optional,
+bool holdPipeControls(StressCalls& tk, const OptionalToolkit& optional,
                       const NetworkInventory& inv, const int* flags, bool restore) {
-  if (!optional.ENsetcontrol) return true;
+  if (!optional.ENsetcontrol) return true;  // where the toolkit has it
   for (int j = 0; j < inv.controlCount; ++j) {
     const SimpleControl& c = inv.controls[static_cast<std::size_t>(j)];
     if (!(c.setting > 0.0f) || !isFailedLink(c.linkIndex, inv.pipeCount, flags, inv.pipeLinks))
       continue;
     const float setting = restore ? c.setting : 0.0f;
-    const int code = optional.ENsetcontrol(j + 1, c.type, c.linkIndex, setting, c.nodeIndex, c.level);
+    const int code =
+        tk.optionalSetControl(optional, j + 1, c.type, c.linkIndex, setting, c.nodeIndex, c.level);
     if (stressCallFailed(tk, code, restore ? "errcode %d in reapplying pipe controls"
                                            : "errcode %d in removing pipe controls"))
       return false;
@@ -55,7 +56,7 @@ bool holdPipeControls(ToolkitBinding& tk, const OptionalToolkit& optional,
   return true;
 }
 
-bool holdRules(ToolkitBinding& tk, const OptionalToolkit& optional, const NetworkInventory& inv,
+bool holdRules(StressCalls& tk, const OptionalToolkit& optional, const NetworkInventory& inv,
                int stressMode, const int* flags, bool restore) {
   const LinkHoldInventory& hold = inv.linkHold;
   if (!hold.rulesSwitchable || !optional.ENsetruleenabled) return true;
@@ -66,7 +67,7 @@ bool holdRules(ToolkitBinding& tk, const OptionalToolkit& optional, const Networ
     if (a.rule == lastRule || !isFailedLink(a.link, count, flags, links)) continue;
     lastRule = a.rule;
     const int enabled = restore ? hold.ruleEnabled[static_cast<std::size_t>(a.rule - 1)] : 0;
-    const int code = optional.ENsetruleenabled(a.rule, enabled);
+    const int code = tk.optionalSetRuleEnabled(optional, a.rule, enabled);
     if (stressCallFailed(tk, code, restore ? "errcode %d in reenabling rules"
                                            : "errcode %d in disabling rules"))
       return false;
@@ -74,7 +75,7 @@ bool holdRules(ToolkitBinding& tk, const OptionalToolkit& optional, const Networ
   return true;
 }
 
-bool applyHold(ToolkitBinding& tk, const OptionalToolkit& optional, const NetworkInventory& inv,
+bool applyHold(StressCalls& tk, const OptionalToolkit& optional, const NetworkInventory& inv,
                int stressMode, const int* flags, bool restore) {
   if (stressMode == kPumpMode && !holdSpeedPatterns(tk, inv, flags, restore)) return false;
   if (stressMode == kPipeMode && !holdPipeControls(tk, optional, inv, flags, restore)) return false;
@@ -92,13 +93,14 @@ bool rulesOpenModeLinks(const LinkHoldInventory& hold, const std::vector<int>& l
 }  // namespace
 
 void holdFailedLinks(int systemFailStart, int systemFailDur, const int* stepTimes, int step,
-                     int stressMode, const int* flags, const NetworkInventory& inventory) {
+                     int stressMode, const int* flags, const NetworkInventory& inventory,
+                     const ToolkitView* worker) {
   if (stressMode != kPipeMode && stressMode != kPumpMode) return;
   const WindowEvents events = failureWindowEvents(systemFailStart, systemFailDur, stepTimes, step);
   if (!events.starts && !events.ends) return;
-  ToolkitBinding tk;
+  StressCalls tk(worker);
   if (!bindStressSet(tk, ToolkitSet::PipeFailure)) return;
-  const OptionalToolkit optional = bindOptionalToolkit(tk.library);
+  const OptionalToolkit optional = bindOptionalToolkit(tk.library());
   if (events.starts && !applyHold(tk, optional, inventory, stressMode, flags, false)) return;
   if (events.ends && !applyHold(tk, optional, inventory, stressMode, flags, true)) return;
   endStressRoutine(tk);

@@ -6,6 +6,7 @@
 // failed links of the combination and gives it back at the window's end.
 #pragma once
 
+#include "interface/platform/toolkit_binding.h"
 #include "preparation/network_inventory.h"
 
 namespace velmo {
@@ -21,8 +22,10 @@ namespace velmo {
 // What the toolkit cannot do is skipped here; warnUnheldReopening tells the
 // user once per analysis. A toolkit error ends the routine as in the other
 // stress routines: ENclose, then the message.
+// `worker`: as for the stress routines (stress_routines.h).
 void holdFailedLinks(int systemFailStart, int systemFailDur, const int* stepTimes, int step,
-                     int stressMode, const int* flags, const NetworkInventory& inventory);
+                     int stressMode, const int* flags, const NetworkInventory& inventory,
+                     const ToolkitView* worker = nullptr);
 
 // One warning (caption "Warning") per kind of reopening that the toolkit
 // cannot hold off for the stress mode's elements: speed patterns of pumps,

@@ -12,7 +12,7 @@ constexpr float kClosed = 0.0f;
 constexpr float kOpen = 1.0f;
 
 // Sets the status of every flagged link; false after a failure was handled.
-bool setFlaggedLinkStatus(ToolkitBinding& tk, int count, const int* flags,
+bool setFlaggedLinkStatus(StressCalls& tk, int count, const int* flags,
                           const int* links, float status, const char* errorText) {
   for (int i = 0; i < count; ++i) {
     if (flags[i] != 1) continue;
@@ -26,8 +26,8 @@ bool setFlaggedLinkStatus(ToolkitBinding& tk, int count, const int* flags,
 
 void updatePipeFailure(int systemFailStart, int systemFailDur, const int* stepTimes,
                        int step, int pipeCount, const int* pipeFlags,
-                       const int* pipeLinks) {
-  ToolkitBinding tk;
+                       const int* pipeLinks, const ToolkitView* worker) {
+  StressCalls tk(worker);
   if (!bindStressSet(tk, ToolkitSet::PipeFailure)) return;
   const WindowEvents events =
       failureWindowEvents(systemFailStart, systemFailDur, stepTimes, step);
@@ -46,8 +46,9 @@ void updatePumpFailure(int systemFailStart, int systemFailDur, const int* stepTi
                        int step, int pumpCount, const int* pumpFlags,
                        const int* pumpLinks, int controlCount, const int* controlTypes,
                        const int* controlLinks, const float* controlSettings,
-                       const int* controlNodes, const float* controlLevels) {
-  ToolkitBinding tk;
+                       const int* controlNodes, const float* controlLevels,
+                       const ToolkitView* worker) {
+  StressCalls tk(worker);
   if (!bindStressSet(tk, ToolkitSet::PumpFailure)) return;
   const WindowEvents events =
       failureWindowEvents(systemFailStart, systemFailDur, stepTimes, step);

@@ -5,18 +5,21 @@
 
 namespace velmo {
 
-bool bindStressSet(ToolkitBinding& binding, ToolkitSet set) {
-  return bindToolkit(binding, set, true) == BindResult::Bound;
+bool StressCalls::bind(ToolkitSet set) {
+  if (worker_) return true;
+  return bindToolkit(own_, set, true) == BindResult::Bound;
 }
 
-bool stressCallFailed(ToolkitBinding& binding, int code, const char* format) {
+bool StressCalls::failed(int code, const char* format) {
   if (code <= 0) return false;
-  binding.ENclose();
+  view().ENclose();
   showFormatted(kStressMessageSize, kCaptionError, format, code);
-  releaseToolkit(binding);
+  end();
   return true;
 }
 
-void endStressRoutine(ToolkitBinding& binding) { releaseToolkit(binding); }
+void StressCalls::end() {
+  if (!worker_) releaseToolkit(own_);
+}
 
 }  // namespace velmo

@@ -8,13 +8,19 @@
 // is caught by the failed-simulation test.
 #pragma once
 
+#include "interface/platform/toolkit_binding.h"
+
 namespace velmo {
+
+// Every routine takes, last, the view of the worker that runs the scenario
+// (the parallel path: the routine acts on the worker's project); without
+// one it binds its own set and acts on the toolkit's open network.
 
 // Pipe failure: the flagged pipes (flag 1) are closed at the start period and
 // reopened at the end period.
 void updatePipeFailure(int systemFailStart, int systemFailDur, const int* stepTimes,
                        int step, int pipeCount, const int* pipeFlags,
-                       const int* pipeLinks);
+                       const int* pipeLinks, const ToolkitView* worker = nullptr);
 
 // Pump failure: the flagged pumps are closed and every simple control on
 // them gets setting 0.0 at the start period; at the end period the pumps are
@@ -24,25 +30,27 @@ void updatePumpFailure(int systemFailStart, int systemFailDur, const int* stepTi
                        int step, int pumpCount, const int* pumpFlags,
                        const int* pumpLinks, int controlCount, const int* controlTypes,
                        const int* controlLinks, const float* controlSettings,
-                       const int* controlNodes, const float* controlLevels);
+                       const int* controlNodes, const float* controlLevels,
+                       const ToolkitView* worker = nullptr);
 
 // Demand increase: the flagged demand nodes get base demand
 // (demIncrease / 100 + 1) x base for the failure window.
 void updateDemandIncrease(int systemFailStart, int systemFailDur, const int* stepTimes,
                           int step, int demandNodeCount, const int* demandFlags,
                           const int* demandNodes, float demIncrease,
-                          const float* demandNodeBaseDemand);
+                          const float* demandNodeBaseDemand,
+                          const ToolkitView* worker = nullptr);
 
 // Demand removal: nodes whose keepDemand entry is 0 get base demand 0.0 for
 // the failure window (node i has toolkit index i + 1).
 void updateDemandRemoval(int systemFailStart, int systemFailDur, const int* stepTimes,
                          int step, int nodeCount, const float* nodeBaseDemand,
-                         const int* keepDemand);
+                         const int* keepDemand, const ToolkitView* worker = nullptr);
 
 // Sets the quality type to the chemical "Contaminant" in "mg/L". Current
 // toolkits refuse a quality type change once the quality solver is open, so
 // the scenario simulation calls this before ENopenQ.
-void setContaminantQualityType();
+void setContaminantQualityType(const ToolkitView* worker = nullptr);
 
 // Contaminant sources, once per quality run, after ENopenQ and before
 // ENinitQ: a "Contam" pattern that is 1.0 over the failure window, every
@@ -50,6 +58,6 @@ void setContaminantQualityType();
 // 0.0 elsewhere.
 void injectContaminant(int systemFailStart, int systemFailDur, int simDuration,
                        int nodeCount, const int* contamFlags, const int* nodeIndices,
-                       int contamRate);
+                       int contamRate, const ToolkitView* worker = nullptr);
 
 }  // namespace velmo

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #if !defined(_WIN32)
 #include <limits.h>
@@ -48,6 +49,18 @@ using MessageSink = void (*)(void* context, const char* caption, const char* tex
 // Installs (or, with nullptr, removes) the sink that receives every message.
 // Messages from several threads reach the sink one at a time.
 void setMessageSink(MessageSink sink, void* context);
+
+// A message held back instead of shown: the parallel analysis holds the
+// messages of each scenario that a worker runs and shows them when that
+// scenario's results are written, so that they come in run order and never
+// for a scenario whose results are discarded.
+struct HeldMessage {
+  std::string caption;
+  std::string text;
+};
+// While `held` is set on the calling thread, showMessage on that thread
+// appends to it; nullptr shows them again.
+void holdMessagesOnThisThread(std::vector<HeldMessage>* held);
 
 // ---- Progress console --------------------------------------------------
 // Opens the progress console for an analysis. On Windows a console is

@@ -41,6 +41,8 @@ SinkSlot& sinkSlot() {
   return slot;
 }
 
+thread_local std::vector<HeldMessage>* heldOnThisThread = nullptr;
+
 std::atomic<std::FILE*>& redirect() {
   static std::atomic<std::FILE*> stream{nullptr};
   return stream;
@@ -75,9 +77,15 @@ void setMessageSink(MessageSink sink, void* context) {
   slot.context = context;
 }
 
+void holdMessagesOnThisThread(std::vector<HeldMessage>* held) { heldOnThisThread = held; }
+
 void showMessage(const char* text, const char* caption) {
   if (!text) text = "";
   if (!caption) caption = "";
+  if (heldOnThisThread) {
+    heldOnThisThread->push_back({caption, text});
+    return;
+  }
   SinkSlot& slot = sinkSlot();
   std::lock_guard<std::recursive_mutex> guard(slot.mutex);
   if (slot.sink) {

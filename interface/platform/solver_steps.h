@@ -15,7 +15,7 @@ enum class Solver { Hydraulic, Quality };
 // reports no next step or periodLimit periods have run; returns the periods
 // run, at least one. The codes are not tested: a failed ENnextH (ENnextQ)
 // that leaves the step unset ends the loop.
-inline int runSolverThrough(const ToolkitBinding& tk, Solver solver, int periodLimit = INT_MAX) {
+inline int runSolverThrough(const ToolkitView& tk, Solver solver, int periodLimit = INT_MAX) {
   const bool quality = solver == Solver::Quality;
   int periods = 0;
   long step = 0;

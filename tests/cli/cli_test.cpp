@@ -2,6 +2,7 @@
 // behind --toolkit, so scripted failures reach the exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 
 #include "cli/app.h"
 #include "fake_toolkit_control.h"
+#include "threads_scope.h"
 
 namespace fs = std::filesystem;
 
@@ -110,6 +112,7 @@ TEST_F(CliTest, BadOptionsGiveOneLineNamingTheOption) {
       {{"--fail-duration", "0"}, "--fail-duration"},
       {{"--duration", "1000000"}, "--duration"},
       {{"--duration", "0"}, "--duration"},
+      {{"--jobs", "0"}, "--jobs"},
       {{"--max-mag", "0"}, "--max-mag"},
       {{"--seed", "12345678901"}, "--seed"},
       {{"--seed", "1.5"}, "--seed"},
@@ -188,6 +191,26 @@ TEST_F(CliTest, AnalyseWritesResultsSummaryAndPlots) {
   }
   // The table rows are the response-curve file's rows: magnitudes 0 to 2.
   EXPECT_TRUE(std::regex_search(o.out, std::regex("\\n\\s+2 \\|")));
+}
+
+// --jobs sets the library's thread count: one at a time and three threads
+// leave the same folder.
+TEST_F(CliTest, JobsRunTheSameAnalysisOnMoreThreads) {
+  velmo_test::ThreadsScope restore("");
+  std::vector<std::vector<std::pair<std::string, std::string>>> folders;
+  for (const char* jobs : {"1", "3"}) {
+    fs::remove_all(folder);
+    Outcome o = velmo(onFake({"run-multiple", network, "--out", folder.string(), "--analysis",
+                              "all", "--random", "2", "--seed", "3", "--jobs", jobs}));
+    ASSERT_EQ(o.code, 0) << o.err;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& e : fs::directory_iterator(folder))
+      files.emplace_back(e.path().filename().string(), slurp(e.path()));
+    std::sort(files.begin(), files.end());
+    folders.push_back(files);
+  }
+  EXPECT_GT(FakeToolkit_projectsCreated(), 0);
+  EXPECT_EQ(folders[0], folders[1]);
 }
 
 TEST_F(CliTest, EachSubcommandRunsItsStep) {

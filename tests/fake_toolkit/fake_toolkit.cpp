@@ -1,14 +1,18 @@
 // A test-only stand-in for the EPANET 2 toolkit library: exports the toolkit
 // functions that Velmocode binds, with the published signatures, and plays a
 // small scripted network in memory (see fake_toolkit_control.h for the
-// networks, the value rules and the call log). Built in variants that leave
-// one entry point out (FAKE_TOOLKIT_OMIT_<name>) to test the binding.
+// networks, the value rules and the call log). The legacy functions play
+// one network; the project API (EPANET 2.2, EN_ functions with double
+// values) plays the same network once per project. Built in variants that
+// leave one entry point out (FAKE_TOOLKIT_OMIT_<name>) to test the binding.
 #define FAKE_TOOLKIT_BUILDING 1
 #include "fake_toolkit_control.h"
 
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,19 +108,37 @@ struct Pattern {
   std::vector<float> factors{1.0f};
 };
 
-struct State {
-  // Switches
+// A rule that arms once link `link` has been closed in a project: the next
+// call of `name` in that project returns `code`.
+struct ClosingRule {
+  std::string name;
+  int link, closedAtLeast, code;
+};
+
+// The switches, shared by every project; set before a run, read during it.
+struct Switches {
   int variant = FAKE_TOOLKIT_STANDARD;
   int flowUnits = 5;
   std::vector<FailRule> rules;
+  std::vector<ClosingRule> closingRules;
   std::map<int, std::string> reportTexts;  // 0: every ENopen
   int pressureUnits = -1;                   // -1: ENgetoption refuses code 25
   std::map<int, int> speedPatterns;         // link -> speed pattern index
   std::vector<RuleDef> ruleDefs;
-  // Record
+};
+
+Switches& switches() {
+  static Switches w;
+  return w;
+}
+
+// One project: the legacy functions' network, or one of the project API.
+struct State {
+  // Record (call counts: the fail-the-nth-call rules count per project)
   std::map<std::string, int> counts;
   std::vector<LogEntry> log;
   int openCalls = 0;
+  std::set<std::size_t> armed;  // closing rules armed in this project
   // The open network
   bool open = false;
   bool hydOpen = false, hydInitialised = false;
@@ -136,9 +158,41 @@ struct State {
   std::vector<float> pressure, demand, quality;
 };
 
-State& state() {
+State& legacyState() {
   static State s;
   return s;
+}
+
+thread_local State* currentProject = nullptr;
+
+State& state() { return currentProject ? *currentProject : legacyState(); }
+
+// The project an EN_ function names, current for the length of the call.
+using EN_Project = void*;
+struct ProjectScope {
+  explicit ProjectScope(EN_Project ph) : previous(currentProject) {
+    currentProject = static_cast<State*>(ph);
+  }
+  ~ProjectScope() { currentProject = previous; }
+  State* previous;
+};
+
+std::mutex projectsMutex;
+int projectsCreated = 0;
+int projectsLive = 0;
+
+[[maybe_unused]] EN_Project createProject() {
+  std::lock_guard<std::mutex> lock(projectsMutex);
+  ++projectsCreated;
+  ++projectsLive;
+  return new State();
+}
+
+[[maybe_unused]] void deleteProject(EN_Project ph) {
+  if (!ph) return;
+  std::lock_guard<std::mutex> lock(projectsMutex);
+  --projectsLive;
+  delete static_cast<State*>(ph);
 }
 
 [[maybe_unused]] std::string real(float v) {
@@ -163,7 +217,14 @@ int enter(const char* name, const std::vector<std::string>& args) {
   text += ")";
   s.log.push_back({text, s.period, s.hydTime});
   int n = ++s.counts[name];
-  for (const FailRule& r : s.rules) {
+  const Switches& w = switches();
+  for (std::size_t i = 0; i < w.closingRules.size(); ++i) {
+    if (s.armed.count(i) && w.closingRules[i].name == name) {
+      s.armed.erase(i);
+      return w.closingRules[i].code;
+    }
+  }
+  for (const FailRule& r : w.rules) {
     if (r.name == name && (n == r.nth || (r.andAfter && n > r.nth))) return r.code;
   }
   return 0;
@@ -186,7 +247,7 @@ int run(int injected, Work work) {
   s.links.clear();
   s.controls.clear();
   int pumpLink = 0;
-  switch (s.variant) {
+  switch (switches().variant) {
     case FAKE_TOOLKIT_NO_PUMPS:
       s.links.assign(std::begin(kNoPumpLinks), std::end(kNoPumpLinks));
       break;
@@ -208,17 +269,17 @@ int run(int injected, Work work) {
   }
   s.linkStatus.assign(s.links.size(), 1.0f);
   s.linkPattern.assign(s.links.size(), 0);
-  for (const auto& [link, pattern] : s.speedPatterns)
+  for (const auto& [link, pattern] : switches().speedPatterns)
     if (link >= 1 && link <= static_cast<int>(s.links.size()) && s.links[link - 1].type == 2)
       s.linkPattern[link - 1] = pattern;
-  s.networkRules = s.ruleDefs;
+  s.networkRules = switches().ruleDefs;
   s.baseDemand.clear();
   for (const NodeDef& n : kNodes) s.baseDemand.push_back(n.baseDemand);
   s.sourceQual.assign(kNodeTotal, 0.0f);
   s.sourcePattern.assign(kNodeTotal, 0.0f);
   s.sourceType.assign(kNodeTotal, 0.0f);
   s.patterns.clear();
-  s.networkFlowUnits = s.flowUnits;
+  s.networkFlowUnits = switches().flowUnits;
   s.qualityType = 0;
   s.duration = kFileDuration;
   s.hydStep = kStep;
@@ -284,7 +345,7 @@ int run(int injected, Work work) {
   std::FILE* f = std::fopen(reportFile, "w");
   if (!f) return;
   std::fputs("Fake toolkit report\n", f);
-  for (const auto& [number, text] : s.reportTexts) {
+  for (const auto& [number, text] : switches().reportTexts) {
     if (number == 0 || number == s.openCalls) std::fputs(text.c_str(), f);
   }
   std::fclose(f);
@@ -296,9 +357,13 @@ int run(int injected, Work work) {
 }  // namespace
 
 // ---- Toolkit functions ---------------------------------------------------
+// The work of each function, on the calling thread's current project (the
+// legacy functions' one network, or the project an EN_ function names).
 
-#ifndef FAKE_TOOLKIT_OMIT_ENopen
-FAKE_ENTRY(ENopen)(const char* inpFile, const char* reportFile, const char* outFile) {
+namespace {
+
+
+int impl_ENopen(const char* inpFile, const char* reportFile, const char* outFile) {
   return run(enter("ENopen", {quoted(inpFile), quoted(reportFile), quoted(outFile)}), [&] {
     State& s = state();
     ++s.openCalls;
@@ -311,20 +376,16 @@ FAKE_ENTRY(ENopen)(const char* inpFile, const char* reportFile, const char* outF
     return 0;
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENclose
-FAKE_ENTRY(ENclose)() {
+int impl_ENclose() {
   return run(enter("ENclose", {}), [] {
     State& s = state();
     s.open = s.hydOpen = s.hydInitialised = s.qualOpen = s.qualInitialised = false;
     return 0;
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENgetcount
-FAKE_ENTRY(ENgetcount)(int code, int* count) {
+int impl_ENgetcount(int code, int* count) {
   return run(enter("ENgetcount", {integer(code)}), [&] {
     const State& s = state();
     if (!s.open) return kNoNetwork;
@@ -340,10 +401,8 @@ FAKE_ENTRY(ENgetcount)(int code, int* count) {
     }
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENgetlinkid
-FAKE_ENTRY(ENgetlinkid)(int index, char* id) {
+int impl_ENgetlinkid(int index, char* id) {
   return run(enter("ENgetlinkid", {integer(index)}), [&] {
     if (!state().open) return kNoNetwork;
     if (!validLink(index)) return kBadLink;
@@ -351,10 +410,8 @@ FAKE_ENTRY(ENgetlinkid)(int index, char* id) {
     return 0;
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENgetlinktype
-FAKE_ENTRY(ENgetlinktype)(int index, int* type) {
+int impl_ENgetlinktype(int index, int* type) {
   return run(enter("ENgetlinktype", {integer(index)}), [&] {
     if (!state().open) return kNoNetwork;
     if (!validLink(index)) return kBadLink;
@@ -362,10 +419,8 @@ FAKE_ENTRY(ENgetlinktype)(int index, int* type) {
     return 0;
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENgetnodeid
-FAKE_ENTRY(ENgetnodeid)(int index, char* id) {
+int impl_ENgetnodeid(int index, char* id) {
   return run(enter("ENgetnodeid", {integer(index)}), [&] {
     if (!state().open) return kNoNetwork;
     if (!validNode(index)) return kBadNode;
@@ -373,10 +428,8 @@ FAKE_ENTRY(ENgetnodeid)(int index, char* id) {
     return 0;
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENsettimeparam
-FAKE_ENTRY(ENsettimeparam)(int code, long value) {
+int impl_ENsettimeparam(int code, long value) {
   return run(enter("ENsettimeparam", {integer(code), integer(value)}), [&] {
     State& s = state();
     if (!s.open) return kNoNetwork;
@@ -389,20 +442,16 @@ FAKE_ENTRY(ENsettimeparam)(int code, long value) {
     }
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENgetflowunits
-FAKE_ENTRY(ENgetflowunits)(int* code) {
+int impl_ENgetflowunits(int* code) {
   return run(enter("ENgetflowunits", {}), [&] {
     if (!state().open) return kNoNetwork;
     *code = state().networkFlowUnits;
     return 0;
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENgetcontrol
-FAKE_ENTRY(ENgetcontrol)(int index, int* type, int* link, float* setting, int* node, float* level) {
+int impl_ENgetcontrol(int index, int* type, int* link, float* setting, int* node, float* level) {
   return run(enter("ENgetcontrol", {integer(index)}), [&] {
     const State& s = state();
     if (!s.open) return kNoNetwork;
@@ -416,10 +465,8 @@ FAKE_ENTRY(ENgetcontrol)(int index, int* type, int* link, float* setting, int* n
     return 0;
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENgettimeparam
-FAKE_ENTRY(ENgettimeparam)(int code, long* value) {
+int impl_ENgettimeparam(int code, long* value) {
   return run(enter("ENgettimeparam", {integer(code)}), [&] {
     const State& s = state();
     if (!s.open) return kNoNetwork;
@@ -434,10 +481,8 @@ FAKE_ENTRY(ENgettimeparam)(int code, long* value) {
     }
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENgetnodevalue
-FAKE_ENTRY(ENgetnodevalue)(int index, int code, float* value) {
+int impl_ENgetnodevalue(int index, int code, float* value) {
   return run(enter("ENgetnodevalue", {integer(index), integer(code)}), [&] {
     const State& s = state();
     if (!s.open) return kNoNetwork;
@@ -457,10 +502,8 @@ FAKE_ENTRY(ENgetnodevalue)(int index, int code, float* value) {
     }
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENopenH
-FAKE_ENTRY(ENopenH)() {
+int impl_ENopenH() {
   return run(enter("ENopenH", {}), [] {
     State& s = state();
     if (!s.open) return kNoNetwork;
@@ -468,10 +511,8 @@ FAKE_ENTRY(ENopenH)() {
     return 0;
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENinitH
-FAKE_ENTRY(ENinitH)(int flag) {
+int impl_ENinitH(int flag) {
   return run(enter("ENinitH", {integer(flag)}), [] {
     State& s = state();
     if (!s.open) return kNoNetwork;
@@ -482,10 +523,8 @@ FAKE_ENTRY(ENinitH)(int flag) {
     return 0;
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENrunH
-FAKE_ENTRY(ENrunH)(long* time) {
+int impl_ENrunH(long* time) {
   return run(enter("ENrunH", {}), [&] {
     State& s = state();
     if (!s.open) return kNoNetwork;
@@ -496,10 +535,8 @@ FAKE_ENTRY(ENrunH)(long* time) {
     return 0;
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENnextH
-FAKE_ENTRY(ENnextH)(long* step) {
+int impl_ENnextH(long* step) {
   return run(enter("ENnextH", {}), [&] {
     State& s = state();
     if (!s.open) return kNoNetwork;
@@ -510,10 +547,8 @@ FAKE_ENTRY(ENnextH)(long* step) {
     return 0;
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENcloseH
-FAKE_ENTRY(ENcloseH)() {
+int impl_ENcloseH() {
   return run(enter("ENcloseH", {}), [] {
     State& s = state();
     if (!s.open) return kNoNetwork;
@@ -521,10 +556,8 @@ FAKE_ENTRY(ENcloseH)() {
     return 0;
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENopenQ
-FAKE_ENTRY(ENopenQ)() {
+int impl_ENopenQ() {
   return run(enter("ENopenQ", {}), [] {
     State& s = state();
     if (!s.open) return kNoNetwork;
@@ -532,10 +565,8 @@ FAKE_ENTRY(ENopenQ)() {
     return 0;
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENinitQ
-FAKE_ENTRY(ENinitQ)(int flag) {
+int impl_ENinitQ(int flag) {
   return run(enter("ENinitQ", {integer(flag)}), [] {
     State& s = state();
     if (!s.open) return kNoNetwork;
@@ -546,10 +577,8 @@ FAKE_ENTRY(ENinitQ)(int flag) {
     return 0;
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENrunQ
-FAKE_ENTRY(ENrunQ)(long* time) {
+int impl_ENrunQ(long* time) {
   return run(enter("ENrunQ", {}), [&] {
     State& s = state();
     if (!s.open) return kNoNetwork;
@@ -560,10 +589,8 @@ FAKE_ENTRY(ENrunQ)(long* time) {
     return 0;
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENnextQ
-FAKE_ENTRY(ENnextQ)(long* step) {
+int impl_ENnextQ(long* step) {
   return run(enter("ENnextQ", {}), [&] {
     State& s = state();
     if (!s.open) return kNoNetwork;
@@ -574,10 +601,8 @@ FAKE_ENTRY(ENnextQ)(long* step) {
     return 0;
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENcloseQ
-FAKE_ENTRY(ENcloseQ)() {
+int impl_ENcloseQ() {
   return run(enter("ENcloseQ", {}), [] {
     State& s = state();
     if (!s.open) return kNoNetwork;
@@ -585,10 +610,8 @@ FAKE_ENTRY(ENcloseQ)() {
     return 0;
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENsetlinkvalue
-FAKE_ENTRY(ENsetlinkvalue)(int index, int code, float value) {
+int impl_ENsetlinkvalue(int index, int code, float value) {
   return run(enter("ENsetlinkvalue", {integer(index), integer(code), real(value)}), [&] {
     State& s = state();
     if (!s.open) return kNoNetwork;
@@ -600,13 +623,20 @@ FAKE_ENTRY(ENsetlinkvalue)(int index, int code, float value) {
     }
     if (code != 11) return kBadParameter;  // only the status is played
     s.linkStatus[index - 1] = value == 0.0f ? 0.0f : 1.0f;
+    const std::vector<ClosingRule>& closing = switches().closingRules;
+    int closedNow = 0;
+    for (float status : s.linkStatus) closedNow += status == 0.0f ? 1 : 0;
+    for (std::size_t i = 0; i < closing.size(); ++i) {
+      const int link = closing[i].link;
+      const bool linkClosed = validLink(link) && s.linkStatus[link - 1] == 0.0f;
+      if (value == 0.0f && linkClosed && closedNow >= closing[i].closedAtLeast)
+        s.armed.insert(i);
+    }
     return 0;
   });
 }
-#endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENsetcontrol
-FAKE_ENTRY(ENsetcontrol)(int index, int type, int link, float setting, int node, float level) {
+int impl_ENsetcontrol(int index, int type, int link, float setting, int node, float level) {
   return run(enter("ENsetcontrol", {integer(index), integer(type), integer(link), real(setting),
                                     integer(node), real(level)}),
              [&] {
@@ -618,7 +648,167 @@ FAKE_ENTRY(ENsetcontrol)(int index, int type, int link, float setting, int node,
                return 0;
              });
 }
+
+int impl_ENsetnodevalue(int index, int code, float value) {
+  return run(enter("ENsetnodevalue", {integer(index), integer(code), real(value)}), [&] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (!validNode(index)) return kBadNode;
+    const int i = index - 1;
+    switch (code) {
+      case 1: s.baseDemand[i] = value; return 0;
+      case 5: s.sourceQual[i] = value; return 0;
+      case 6:
+        if (value != 0.0f && (value < 1.0f || value > static_cast<float>(s.patterns.size()))) return kBadPattern;
+        s.sourcePattern[i] = value;
+        return 0;
+      case 7: s.sourceType[i] = value; return 0;
+      default: return kBadParameter;
+    }
+  });
+}
+
+int impl_ENaddpattern(const char* id) {
+  return run(enter("ENaddpattern", {quoted(id)}), [&] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (!id || !*id || std::strlen(id) > 31) return 252;  // invalid ID name
+    for (const Pattern& p : s.patterns)
+      if (p.id == id) return 215;  // duplicate ID
+    s.patterns.push_back({id, {1.0f}});
+    return 0;
+  });
+}
+
+int impl_ENsetpattern(int index, float* factors, int count) {
+  std::string list = "[";
+  for (int i = 0; factors && i < count; ++i) list += (i ? "," : "") + real(factors[i]);
+  list += "]";
+  return run(enter("ENsetpattern", {integer(index), list, integer(count)}), [&] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (index < 1 || index > static_cast<int>(s.patterns.size())) return kBadPattern;
+    if (count <= 0 || !factors) return 202;
+    s.patterns[index - 1].factors.assign(factors, factors + count);
+    return 0;
+  });
+}
+
+int impl_ENgetpatternindex(const char* id, int* index) {
+  return run(enter("ENgetpatternindex", {quoted(id)}), [&] {
+    const State& s = state();
+    if (!s.open) return kNoNetwork;
+    *index = 0;
+    for (std::size_t i = 0; i < s.patterns.size(); ++i) {
+      if (id && s.patterns[i].id == id) {
+        *index = static_cast<int>(i) + 1;
+        return 0;
+      }
+    }
+    return kBadPattern;
+  });
+}
+
+int impl_ENsetqualtype(int type, const char* chemName, const char* chemUnits, const char* traceNode) {
+  return run(enter("ENsetqualtype", {integer(type), quoted(chemName), quoted(chemUnits), quoted(traceNode)}), [&] {
+    State& s = state();
+    if (!s.open) return kNoNetwork;
+    if (type < 0 || type > 3) return kBadParameter;
+    s.qualityType = type;
+    return 0;
+  });
+}
+
+}  // namespace
+
+// ---- Legacy functions: the one network of the toolkit ----------------------
+
+#ifndef FAKE_TOOLKIT_OMIT_ENopen
+FAKE_ENTRY(ENopen)(const char* inpFile, const char* reportFile, const char* outFile) { return impl_ENopen(inpFile, reportFile, outFile); }
 #endif
+#ifndef FAKE_TOOLKIT_OMIT_ENclose
+FAKE_ENTRY(ENclose)() { return impl_ENclose(); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENgetcount
+FAKE_ENTRY(ENgetcount)(int code, int* count) { return impl_ENgetcount(code, count); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENgetlinkid
+FAKE_ENTRY(ENgetlinkid)(int index, char* id) { return impl_ENgetlinkid(index, id); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENgetlinktype
+FAKE_ENTRY(ENgetlinktype)(int index, int* type) { return impl_ENgetlinktype(index, type); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENgetnodeid
+FAKE_ENTRY(ENgetnodeid)(int index, char* id) { return impl_ENgetnodeid(index, id); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENsettimeparam
+FAKE_ENTRY(ENsettimeparam)(int code, long value) { return impl_ENsettimeparam(code, value); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENgetflowunits
+FAKE_ENTRY(ENgetflowunits)(int* code) { return impl_ENgetflowunits(code); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENgetcontrol
+FAKE_ENTRY(ENgetcontrol)(int index, int* type, int* link, float* setting, int* node, float* level) { return impl_ENgetcontrol(index, type, link, setting, node, level); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENgettimeparam
+FAKE_ENTRY(ENgettimeparam)(int code, long* value) { return impl_ENgettimeparam(code, value); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENgetnodevalue
+FAKE_ENTRY(ENgetnodevalue)(int index, int code, float* value) { return impl_ENgetnodevalue(index, code, value); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENopenH
+FAKE_ENTRY(ENopenH)() { return impl_ENopenH(); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENinitH
+FAKE_ENTRY(ENinitH)(int flag) { return impl_ENinitH(flag); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENrunH
+FAKE_ENTRY(ENrunH)(long* time) { return impl_ENrunH(time); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENnextH
+FAKE_ENTRY(ENnextH)(long* step) { return impl_ENnextH(step); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENcloseH
+FAKE_ENTRY(ENcloseH)() { return impl_ENcloseH(); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENopenQ
+FAKE_ENTRY(ENopenQ)() { return impl_ENopenQ(); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENinitQ
+FAKE_ENTRY(ENinitQ)(int flag) { return impl_ENinitQ(flag); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENrunQ
+FAKE_ENTRY(ENrunQ)(long* time) { return impl_ENrunQ(time); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENnextQ
+FAKE_ENTRY(ENnextQ)(long* step) { return impl_ENnextQ(step); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENcloseQ
+FAKE_ENTRY(ENcloseQ)() { return impl_ENcloseQ(); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENsetlinkvalue
+FAKE_ENTRY(ENsetlinkvalue)(int index, int code, float value) { return impl_ENsetlinkvalue(index, code, value); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENsetcontrol
+FAKE_ENTRY(ENsetcontrol)(int index, int type, int link, float setting, int node, float level) { return impl_ENsetcontrol(index, type, link, setting, node, level); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENsetnodevalue
+FAKE_ENTRY(ENsetnodevalue)(int index, int code, float value) { return impl_ENsetnodevalue(index, code, value); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENaddpattern
+FAKE_ENTRY(ENaddpattern)(const char* id) { return impl_ENaddpattern(id); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENsetpattern
+FAKE_ENTRY(ENsetpattern)(int index, float* factors, int count) { return impl_ENsetpattern(index, factors, count); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENgetpatternindex
+FAKE_ENTRY(ENgetpatternindex)(const char* id, int* index) { return impl_ENgetpatternindex(id, index); }
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_ENsetqualtype
+FAKE_ENTRY(ENsetqualtype)(int type, const char* chemName, const char* chemUnits, const char* traceNode) { return impl_ENsetqualtype(type, chemName, chemUnits, traceNode); }
+#endif
+
+// ---- Functions of later toolkits, legacy form only -------------------------
 
 #ifndef FAKE_TOOLKIT_OMIT_ENgetlinkvalue
 FAKE_ENTRY(ENgetlinkvalue)(int index, int code, float* value) {
@@ -641,7 +831,10 @@ FAKE_ENTRY(ENgetoption)(int code, float* value) {
     const State& s = state();
     if (!s.open) return kNoNetwork;
     if (code == 12) { *value = 1.0f; return 0; }  // specific gravity
-    if (code == 25 && s.pressureUnits >= 0) { *value = static_cast<float>(s.pressureUnits); return 0; }
+    if (code == 25 && switches().pressureUnits >= 0) {
+      *value = static_cast<float>(switches().pressureUnits);
+      return 0;
+    }
     return kBadParameter;
   });
 }
@@ -716,83 +909,204 @@ FAKE_ENTRY(ENsetruleenabled)(int rule, int enabled) {
 }
 #endif
 
-#ifndef FAKE_TOOLKIT_OMIT_ENsetnodevalue
-FAKE_ENTRY(ENsetnodevalue)(int index, int code, float value) {
-  return run(enter("ENsetnodevalue", {integer(index), integer(code), real(value)}), [&] {
-    State& s = state();
-    if (!s.open) return kNoNetwork;
-    if (!validNode(index)) return kBadNode;
-    const int i = index - 1;
-    switch (code) {
-      case 1: s.baseDemand[i] = value; return 0;
-      case 5: s.sourceQual[i] = value; return 0;
-      case 6:
-        if (value != 0.0f && (value < 1.0f || value > static_cast<float>(s.patterns.size()))) return kBadPattern;
-        s.sourcePattern[i] = value;
-        return 0;
-      case 7: s.sourceType[i] = value; return 0;
-      default: return kBadParameter;
-    }
-  });
+
+// ---- Project API (EPANET 2.2): the same work on the named project ----------
+
+#ifndef FAKE_TOOLKIT_OMIT_EN_open
+FAKE_ENTRY(EN_open)(EN_Project ph, const char* inpFile, const char* reportFile, const char* outFile) {
+  ProjectScope scope(ph);
+  return impl_ENopen(inpFile, reportFile, outFile);
 }
 #endif
-
-#ifndef FAKE_TOOLKIT_OMIT_ENaddpattern
-FAKE_ENTRY(ENaddpattern)(const char* id) {
-  return run(enter("ENaddpattern", {quoted(id)}), [&] {
-    State& s = state();
-    if (!s.open) return kNoNetwork;
-    if (!id || !*id || std::strlen(id) > 31) return 252;  // invalid ID name
-    for (const Pattern& p : s.patterns)
-      if (p.id == id) return 215;  // duplicate ID
-    s.patterns.push_back({id, {1.0f}});
-    return 0;
-  });
+#ifndef FAKE_TOOLKIT_OMIT_EN_close
+FAKE_ENTRY(EN_close)(EN_Project ph) {
+  ProjectScope scope(ph);
+  return impl_ENclose();
 }
 #endif
-
-#ifndef FAKE_TOOLKIT_OMIT_ENsetpattern
-FAKE_ENTRY(ENsetpattern)(int index, float* factors, int count) {
-  std::string list = "[";
-  for (int i = 0; factors && i < count; ++i) list += (i ? "," : "") + real(factors[i]);
-  list += "]";
-  return run(enter("ENsetpattern", {integer(index), list, integer(count)}), [&] {
-    State& s = state();
-    if (!s.open) return kNoNetwork;
-    if (index < 1 || index > static_cast<int>(s.patterns.size())) return kBadPattern;
-    if (count <= 0 || !factors) return 202;
-    s.patterns[index - 1].factors.assign(factors, factors + count);
-    return 0;
-  });
+#ifndef FAKE_TOOLKIT_OMIT_EN_getcount
+FAKE_ENTRY(EN_getcount)(EN_Project ph, int code, int* count) {
+  ProjectScope scope(ph);
+  return impl_ENgetcount(code, count);
 }
 #endif
-
-#ifndef FAKE_TOOLKIT_OMIT_ENgetpatternindex
-FAKE_ENTRY(ENgetpatternindex)(const char* id, int* index) {
-  return run(enter("ENgetpatternindex", {quoted(id)}), [&] {
-    const State& s = state();
-    if (!s.open) return kNoNetwork;
-    *index = 0;
-    for (std::size_t i = 0; i < s.patterns.size(); ++i) {
-      if (id && s.patterns[i].id == id) {
-        *index = static_cast<int>(i) + 1;
-        return 0;
-      }
-    }
-    return kBadPattern;
-  });
+#ifndef FAKE_TOOLKIT_OMIT_EN_getlinkid
+FAKE_ENTRY(EN_getlinkid)(EN_Project ph, int index, char* id) {
+  ProjectScope scope(ph);
+  return impl_ENgetlinkid(index, id);
 }
 #endif
-
-#ifndef FAKE_TOOLKIT_OMIT_ENsetqualtype
-FAKE_ENTRY(ENsetqualtype)(int type, const char* chemName, const char* chemUnits, const char* traceNode) {
-  return run(enter("ENsetqualtype", {integer(type), quoted(chemName), quoted(chemUnits), quoted(traceNode)}), [&] {
-    State& s = state();
-    if (!s.open) return kNoNetwork;
-    if (type < 0 || type > 3) return kBadParameter;
-    s.qualityType = type;
-    return 0;
-  });
+#ifndef FAKE_TOOLKIT_OMIT_EN_getlinktype
+FAKE_ENTRY(EN_getlinktype)(EN_Project ph, int index, int* type) {
+  ProjectScope scope(ph);
+  return impl_ENgetlinktype(index, type);
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_getnodeid
+FAKE_ENTRY(EN_getnodeid)(EN_Project ph, int index, char* id) {
+  ProjectScope scope(ph);
+  return impl_ENgetnodeid(index, id);
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_settimeparam
+FAKE_ENTRY(EN_settimeparam)(EN_Project ph, int code, long value) {
+  ProjectScope scope(ph);
+  return impl_ENsettimeparam(code, value);
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_getflowunits
+FAKE_ENTRY(EN_getflowunits)(EN_Project ph, int* code) {
+  ProjectScope scope(ph);
+  return impl_ENgetflowunits(code);
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_getcontrol
+FAKE_ENTRY(EN_getcontrol)(EN_Project ph, int index, int* type, int* link, double* setting, int* node, double* level) {
+  ProjectScope scope(ph);
+  float s = 0.0f, l = 0.0f;
+  const int rc = impl_ENgetcontrol(index, type, link, &s, node, &l);
+  *setting = s;
+  *level = l;
+  return rc;
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_gettimeparam
+FAKE_ENTRY(EN_gettimeparam)(EN_Project ph, int code, long* value) {
+  ProjectScope scope(ph);
+  return impl_ENgettimeparam(code, value);
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_getnodevalue
+FAKE_ENTRY(EN_getnodevalue)(EN_Project ph, int index, int code, double* value) {
+  ProjectScope scope(ph);
+  float v = 0.0f;
+  const int rc = impl_ENgetnodevalue(index, code, &v);
+  *value = v;
+  return rc;
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_openH
+FAKE_ENTRY(EN_openH)(EN_Project ph) {
+  ProjectScope scope(ph);
+  return impl_ENopenH();
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_initH
+FAKE_ENTRY(EN_initH)(EN_Project ph, int flag) {
+  ProjectScope scope(ph);
+  return impl_ENinitH(flag);
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_runH
+FAKE_ENTRY(EN_runH)(EN_Project ph, long* time) {
+  ProjectScope scope(ph);
+  return impl_ENrunH(time);
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_nextH
+FAKE_ENTRY(EN_nextH)(EN_Project ph, long* step) {
+  ProjectScope scope(ph);
+  return impl_ENnextH(step);
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_closeH
+FAKE_ENTRY(EN_closeH)(EN_Project ph) {
+  ProjectScope scope(ph);
+  return impl_ENcloseH();
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_openQ
+FAKE_ENTRY(EN_openQ)(EN_Project ph) {
+  ProjectScope scope(ph);
+  return impl_ENopenQ();
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_initQ
+FAKE_ENTRY(EN_initQ)(EN_Project ph, int flag) {
+  ProjectScope scope(ph);
+  return impl_ENinitQ(flag);
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_runQ
+FAKE_ENTRY(EN_runQ)(EN_Project ph, long* time) {
+  ProjectScope scope(ph);
+  return impl_ENrunQ(time);
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_nextQ
+FAKE_ENTRY(EN_nextQ)(EN_Project ph, long* step) {
+  ProjectScope scope(ph);
+  return impl_ENnextQ(step);
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_closeQ
+FAKE_ENTRY(EN_closeQ)(EN_Project ph) {
+  ProjectScope scope(ph);
+  return impl_ENcloseQ();
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_setlinkvalue
+FAKE_ENTRY(EN_setlinkvalue)(EN_Project ph, int index, int code, double value) {
+  ProjectScope scope(ph);
+  return impl_ENsetlinkvalue(index, code, static_cast<float>(value));
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_setcontrol
+FAKE_ENTRY(EN_setcontrol)(EN_Project ph, int index, int type, int link, double setting, int node, double level) {
+  ProjectScope scope(ph);
+  return impl_ENsetcontrol(index, type, link, static_cast<float>(setting), node,
+                          static_cast<float>(level));
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_setnodevalue
+FAKE_ENTRY(EN_setnodevalue)(EN_Project ph, int index, int code, double value) {
+  ProjectScope scope(ph);
+  return impl_ENsetnodevalue(index, code, static_cast<float>(value));
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_addpattern
+FAKE_ENTRY(EN_addpattern)(EN_Project ph, const char* id) {
+  ProjectScope scope(ph);
+  return impl_ENaddpattern(id);
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_setpattern
+FAKE_ENTRY(EN_setpattern)(EN_Project ph, int index, double* factors, int count) {
+  ProjectScope scope(ph);
+  std::vector<float> narrowed;
+  for (int i = 0; factors && i < count; ++i) narrowed.push_back(static_cast<float>(factors[i]));
+  return impl_ENsetpattern(index, factors ? narrowed.data() : nullptr, count);
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_getpatternindex
+FAKE_ENTRY(EN_getpatternindex)(EN_Project ph, const char* id, int* index) {
+  ProjectScope scope(ph);
+  return impl_ENgetpatternindex(id, index);
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_setqualtype
+FAKE_ENTRY(EN_setqualtype)(EN_Project ph, int type, const char* chemName, const char* chemUnits, const char* traceNode) {
+  ProjectScope scope(ph);
+  return impl_ENsetqualtype(type, chemName, chemUnits, traceNode);
+}
+#endif
+#if !defined(FAKE_TOOLKIT_OMIT_ENsetruleenabled) && !defined(FAKE_TOOLKIT_OMIT_EN_setruleenabled)
+FAKE_ENTRY(EN_setruleenabled)(EN_Project ph, int rule, int enabled) {
+  ProjectScope scope(ph);
+  return ENsetruleenabled(rule, enabled);
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_createproject
+FAKE_ENTRY(EN_createproject)(EN_Project* ph) {
+  if (!ph) return 102;
+  *ph = createProject();
+  return 0;
+}
+#endif
+#ifndef FAKE_TOOLKIT_OMIT_EN_deleteproject
+FAKE_ENTRY(EN_deleteproject)(EN_Project ph) {
+  deleteProject(ph);
+  return 0;
 }
 #endif
 
@@ -800,18 +1114,23 @@ FAKE_ENTRY(ENsetqualtype)(int type, const char* chemName, const char* chemUnits,
 
 extern "C" {
 
-void FakeToolkit_reset(void) { state() = State(); }
+void FakeToolkit_reset(void) {
+  legacyState() = State();
+  switches() = Switches();
+  std::lock_guard<std::mutex> lock(projectsMutex);
+  projectsCreated = 0;
+}
 
-void FakeToolkit_setVariant(int variant) { state().variant = variant; }
+void FakeToolkit_setVariant(int variant) { switches().variant = variant; }
 
-void FakeToolkit_setFlowUnits(int flowUnitsCode) { state().flowUnits = flowUnitsCode; }
+void FakeToolkit_setFlowUnits(int flowUnitsCode) { switches().flowUnits = flowUnitsCode; }
 
-void FakeToolkit_setPressureUnits(int pressureUnitsCode) { state().pressureUnits = pressureUnitsCode; }
+void FakeToolkit_setPressureUnits(int pressureUnitsCode) { switches().pressureUnits = pressureUnitsCode; }
 
-void FakeToolkit_setSpeedPattern(int link, int pattern) { state().speedPatterns[link] = pattern; }
+void FakeToolkit_setSpeedPattern(int link, int pattern) { switches().speedPatterns[link] = pattern; }
 
 void FakeToolkit_addRule(int thenLink, int thenStatus, int elseLink, int elseStatus, int enabled) {
-  state().ruleDefs.push_back({thenLink, thenStatus, elseLink, elseStatus, enabled});
+  switches().ruleDefs.push_back({thenLink, thenStatus, elseLink, elseStatus, enabled});
 }
 
 int FakeToolkit_speedPattern(int link) {
@@ -825,11 +1144,25 @@ int FakeToolkit_ruleEnabled(int rule) {
 }
 
 void FakeToolkit_failCall(const char* name, int nth, int code, int andAfter) {
-  state().rules.push_back({name ? name : "", nth, code, andAfter != 0});
+  switches().rules.push_back({name ? name : "", nth, code, andAfter != 0});
+}
+
+void FakeToolkit_failAfterClosing(const char* name, int link, int closedAtLeast, int code) {
+  switches().closingRules.push_back({name ? name : "", link, closedAtLeast, code});
+}
+
+int FakeToolkit_projectsCreated(void) {
+  std::lock_guard<std::mutex> lock(projectsMutex);
+  return projectsCreated;
+}
+
+int FakeToolkit_projectsLive(void) {
+  std::lock_guard<std::mutex> lock(projectsMutex);
+  return projectsLive;
 }
 
 void FakeToolkit_setReportText(int openNumber, const char* text) {
-  state().reportTexts[openNumber] = text ? text : "";
+  switches().reportTexts[openNumber] = text ? text : "";
 }
 
 int FakeToolkit_callCount(const char* name) {

@@ -87,19 +87,33 @@ FAKE_TOOLKIT_CONTROL_API void FakeToolkit_addRule(int thenLink, int thenStatus, 
 FAKE_TOOLKIT_CONTROL_API int FakeToolkit_speedPattern(int link);
 FAKE_TOOLKIT_CONTROL_API int FakeToolkit_ruleEnabled(int rule);
 
-/* The nth call (1-based, counted since the last reset) of the toolkit
-   function `name` returns `code`; with `andAfter` non-zero every later call
+/* The nth call (1-based, counted since the last reset, in each project
+   on its own; a project API call counts under its legacy name) of the
+   toolkit function `name` returns `code`; with `andAfter` non-zero every later call
    does too. A code of 100 or more is an error: the call does nothing else.
    A code from 1 to 99 is a warning: the call does its work, then returns
    the code. Several rules may be active at once. */
 FAKE_TOOLKIT_CONTROL_API void FakeToolkit_failCall(const char* name, int nth, int code, int andAfter);
+
+/* Once a project (the legacy functions' network, or one of the project API)
+   has link `link` closed together with at least closedAtLeast - 1 others
+   (checked at each ENsetlinkvalue(..., 11, 0.0)), its next call of `name`
+   returns `code`, once: an error that follows one combination whichever
+   worker runs it. */
+FAKE_TOOLKIT_CONTROL_API void FakeToolkit_failAfterClosing(const char* name, int link,
+                                                          int closedAtLeast, int code);
+/* Projects made by EN_createproject since the last reset; projects not yet
+   deleted. */
+FAKE_TOOLKIT_CONTROL_API int FakeToolkit_projectsCreated(void);
+FAKE_TOOLKIT_CONTROL_API int FakeToolkit_projectsLive(void);
 
 /* Text written to the report file at ENopen: at every ENopen when
    openNumber is 0, else only at the openNumber-th ENopen (1-based). Every
    ENopen creates or empties the report file first. */
 FAKE_TOOLKIT_CONTROL_API void FakeToolkit_setReportText(int openNumber, const char* text);
 
-/* Calls of `name` since the last reset. */
+/* Calls of `name` since the last reset (the legacy functions' network;
+   the log below is that network's too). */
 FAKE_TOOLKIT_CONTROL_API int FakeToolkit_callCount(const char* name);
 FAKE_TOOLKIT_CONTROL_API int FakeToolkit_logSize(void);
 /* Entry i (0-based) of the log, "" outside the log. Valid until the next reset. */

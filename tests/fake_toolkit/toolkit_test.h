@@ -8,10 +8,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "interface/platform/platform.h"
+#include "threads_scope.h"
 
 namespace velmo_test {
 
@@ -20,6 +22,7 @@ class ToolkitTest : public ::testing::Test {
   explicit ToolkitTest(const char* library) : library_(library) {}
 
   void SetUp() override {
+    useThreads("1");  // one at a time unless the test asks for more
     velmo::setToolkitPathOverride(library_.c_str());
     velmo::setMessageSink(&ToolkitTest::capture, this);
     progress_ = std::tmpfile();
@@ -39,6 +42,13 @@ class ToolkitTest : public ::testing::Test {
     velmo::setMessageSink(nullptr, nullptr);
     velmo::setToolkitPathOverride(nullptr);
     std::filesystem::remove_all(folder_);
+    threads_.reset();
+  }
+
+  // The analysis thread count from here to the end of the test.
+  void useThreads(const std::string& threads) {
+    threads_.reset();
+    threads_ = std::make_unique<ThreadsScope>(threads);
   }
 
   static void capture(void* context, const char* caption, const char* text) {
@@ -64,6 +74,7 @@ class ToolkitTest : public ::testing::Test {
 
  private:
   std::string library_;
+  std::unique_ptr<ThreadsScope> threads_;
 };
 
 }  // namespace velmo_test

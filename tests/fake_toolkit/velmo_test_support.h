@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fake_toolkit_control.h"
+#include "threads_scope.h"
 #include "interface/platform/platform.h"
 
 namespace velmo_test {
@@ -59,13 +60,16 @@ class ToolkitPathScope {
 };
 
 // A fresh fake toolkit behind "epanet2.dll" while it lives (path: a fake
-// library file, FAKE_TOOLKIT_PATH by default).
+// library file, FAKE_TOOLKIT_PATH by default). The analyses run one scenario
+// at a time unless the test asks for threads (`threads`): the call log and
+// the call counts are those of the legacy functions' one network.
 class FakeToolkitScope {
  public:
 #ifdef FAKE_TOOLKIT_PATH
   FakeToolkitScope() : FakeToolkitScope(FAKE_TOOLKIT_PATH) {}
 #endif
-  explicit FakeToolkitScope(const std::string& path) {
+  explicit FakeToolkitScope(const std::string& path, const std::string& threads = "1")
+      : threads_(threads) {
     FakeToolkit_reset();
     velmo::setToolkitPathOverride(path.c_str());
   }
@@ -75,6 +79,9 @@ class FakeToolkitScope {
   }
   FakeToolkitScope(const FakeToolkitScope&) = delete;
   FakeToolkitScope& operator=(const FakeToolkitScope&) = delete;
+
+ private:
+  ThreadsScope threads_;
 };
 
 #ifdef FAKE_TOOLKIT_OMITTING
