@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/hydraulics/hydraulic_state.h"
 #include "toolkit/network/network.h"
@@ -37,6 +38,7 @@ struct Project {
 
   std::string inputPath, reportPath, outputPath;
   std::FILE* report = nullptr;  // report file, created by ENopen
+  std::vector<char> reportBuffer;  // its stdio buffer, reused by later opens
   long reportErrors = 0;        // calls of writeReportError, so that one failure is reported once
   // Kept beside the options it was made from; readers of values refresh it.
   mutable UnitFactorCache unitFactorCache;

@@ -101,6 +101,7 @@ TOOLKIT_API EN_open(EN_Project ph, const char* inpFile, const char* rptFile, con
     return result.code;
   }
   if (p.network.options.summaryReport) writeInputSummary(p);
+  flushReport(p);  // the input summary is readable before any run
   p.open = true;
   return 0;
 }
@@ -135,6 +136,7 @@ TOOLKIT_API EN_writeline(EN_Project ph, const char* line) {
   Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   writeReportLine(p, line ? line : "");
+  flushReport(p);
   return 0;
 }
 
@@ -146,8 +148,10 @@ TOOLKIT_API EN_report(EN_Project ph) {
   if (!p.open) return kErrNoNetwork;
   if (!p.hydraulics.saved) {
     writeReportError(p, kErrNoResults);
+    flushReport(p);
     return kErrNoResults;
   }
+  flushReport(p);
   return 0;
 }
 

@@ -132,6 +132,34 @@ TEST(FailedRun, PreconditionsWriteNothing) {
   EXPECT_EQ(readText(net.report).find("Error"), std::string::npos);
 }
 
+// Report lines are buffered; each call after which a caller may read the
+// report leaves its lines in the file while the project is still open.
+TEST(ReportFile, LinesAreInTheFileBeforeClose) {
+  struct Case {
+    const char* fixture;
+    int (*call)();
+    int code;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"api/pump_no_curve.inp", [] { return ENopenH(); }, 110, "  Error 110: cannot solve network hydraulic equations\n"},
+      {"api/pump_no_curve.inp", [] { return ENsolveH(); }, 110, "  Error 110: cannot solve network hydraulic equations\n"},
+      {"api/static_us.inp", [] { return ENwriteline("a caller's line"); }, 0, "  a caller's line\n"},
+      {"api/static_us.inp", [] { return ENreport(); }, 106, "  Error 106: "},
+      {"api/static_us.inp", [] { return ENsolveH(); }, 0, "  Analysis begun "},
+      {"api/static_us.inp", []() -> int { return ENopenH() + ENcloseH(); }, 0, "  Analysis begun "},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    const std::string name = "buffered_" + std::to_string(row++);
+    OpenNetwork net(c.fixture, name.c_str());
+    ASSERT_EQ(net.code, 0) << name;
+    EXPECT_EQ(c.call(), c.code) << name;
+    const std::string text = readText(net.report);
+    EXPECT_NE(text.find(c.line), std::string::npos) << name << ":\n" << text;
+  }
+}
+
 TEST(RunChanges, StatusSetDuringARunActsOnTheNextSolution) {
   OpenNetwork net("api/static_us.inp", "run_changes");
   ASSERT_EQ(net.code, 0);
