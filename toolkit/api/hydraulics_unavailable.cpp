@@ -14,6 +14,8 @@ void closeHydraulics(Project&) {}
 int solveHydraulics(Project&) { return kErrSolverMissing; }
 void applyLinkStatus(Project&, int, LinkStatus) {}
 void applyLinkSetting(Project&, int, double) {}
-void networkChanged(Project&) {}
+void optionsChanged(Project&) {}
+void linkChanged(Project&, int) {}
+void curvesChanged(Project&) {}
 
 }  // namespace engine

@@ -223,17 +223,29 @@ void applyLinkSetting(Project& project, int link, double setting) {
   if (t == LinkType::Pipe || t == LinkType::CvPipe) {
     // A pipe's setting is its roughness: the resistance follows.
     c.st.setting[link] = project.network.links[link].roughness;
-    hydraulics::updateLinkConstants(c);
+    hydraulics::updateLinkConstant(c, link);
     return;
   }
   if (t == LinkType::Gpv) return;
   hydraulics::setSolverLinkSetting(c, link, setting);
 }
 
-void networkChanged(Project& project) {
+void optionsChanged(Project& project) {
   if (!project.hydraulics.workspace) return;
   Context c = contextOf(project);
   hydraulics::updateLinkConstants(c);
+}
+
+void linkChanged(Project& project, int link) {
+  if (!project.hydraulics.workspace) return;
+  Context c = contextOf(project);
+  hydraulics::updateLinkConstant(c, link);
+}
+
+void curvesChanged(Project& project) {
+  if (!project.hydraulics.workspace) return;
+  Context c = contextOf(project);
+  hydraulics::updatePumpModels(c);
 }
 
 }  // namespace engine

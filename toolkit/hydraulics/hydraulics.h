@@ -20,6 +20,10 @@ int solveHydraulics(Project& project);                 // ENsolveH: a whole run
 // the solver's own state follows.
 void applyLinkStatus(Project& project, int link, LinkStatus status);   // EN_STATUS
 void applyLinkSetting(Project& project, int link, double setting);     // EN_SETTING, EN_INITSETTING during a run
-void networkChanged(Project& project);  // any other model change (demands, controls, patterns)
+// Demands, patterns, controls and node data are read by the solver where it
+// uses them; only the constants made from links, curves and options follow:
+void optionsChanged(Project& project);            // units, headloss formula: every link and pump
+void linkChanged(Project& project, int link);     // that link's resistance, minor loss, pump curve
+void curvesChanged(Project& project);             // the pumps' curves
 
 }  // namespace engine

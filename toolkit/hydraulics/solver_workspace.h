@@ -111,6 +111,8 @@ inline const Tank* tankOfNode(const Context& c, int node) {
 // model_setup.cpp
 void buildWorkspace(Context& c);           // pattern, adjacency, sizes
 void updateLinkConstants(Context& c);      // resistances, minor losses, pump curves
+void updateLinkConstant(Context& c, int link);  // the same for one link (and its pump)
+void updatePumpModels(Context& c);         // pump curves only
 void initialLinkFlow(Context& c, int link, SolverLinkStatus status, double setting);
 double curveValue(const Curve& curve, double x, bool yFromX);  // linear interpolation, clamped
 double tankVolumeAt(const Context& c, int tank, double head);
