@@ -9,7 +9,8 @@
 // Parsing is timed on its own too (ENopen and ENclose of ky4 and Net6), and
 // so is the readout of one period (ENgetnodevalue / ENgetlinkvalue of every
 // node and link, as an analysis reads them at every period; ours only),
-// and so are setters on every node or link of grids of growing size.
+// and so are setters on every node or link of grids of growing size, and
+// the toolkit calls of a pipe-failure analysis (an open per scenario).
 //
 // Own flags (before the Google Benchmark ones):
 //   --toolkit=<library>      default: our libepanet2 from this build
@@ -17,6 +18,7 @@
 //   --no-reference           time our engine only
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -224,6 +226,42 @@ void runSetters(benchmark::State& state, bool links) {
   en.ENclose();
 }
 
+// The toolkit calls of a pipe-failure analysis: per scenario the network is
+// opened anew, one pipe held closed from hour 6 to hour 18 of a 24 h run,
+// and closed again. The first `scenarios` links are failed in turn; the
+// time is per scenario.
+void runPipeAnalysis(benchmark::State& state, const std::string& network, int scenarios) {
+  const std::string path = std::string(VELMO_NETWORKS_DIR) + "/" + network;
+  const std::string report = std::string(VELMO_BENCH_WORK_DIR) + "/engine_bench.rpt";
+  int code = 0, links = 0;
+  if ((code = en.ENopen(path.c_str(), report.c_str(), "")) >= 100 ||
+      (code = en.ENgetcount(reference::kLinkCount, &links)) >= 100) {
+    state.SkipWithError(("toolkit call failed with " + std::to_string(code)).c_str());
+    en.ENclose();
+    return;
+  }
+  en.ENclose();
+  scenarios = std::min(scenarios, links);
+  bool ok = true;
+  for (auto _ : state) {
+    for (int k = 1; k <= scenarios && ok; ++k) {
+      long t = 0, tstep = 0;
+      ok = en.ENopen(path.c_str(), report.c_str(), "") < 100 && en.ENsettimeparam(reference::kDuration, kDurationS) < 100 &&
+           en.ENopenH() < 100 && en.ENinitH(0) < 100;
+      while (ok) {
+        if (t >= 6 * 3600 && t < 18 * 3600) en.ENsetlinkvalue(k, kLinkStatus, 0.0f);
+        ok = en.ENrunH(&t) < 100 && en.ENnextH(&tstep) < 100;
+        if (tstep <= 0) break;
+      }
+      en.ENcloseH();
+      en.ENclose();
+    }
+  }
+  if (!ok) state.SkipWithError("a toolkit call failed");
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * scenarios);
+  state.counters["scenarios"] = scenarios;
+}
+
 struct Timing {
   double ms = 0;
   long periods = 0;
@@ -320,6 +358,12 @@ int main(int argc, char** argv) {
         ->Range(10, 80)
         ->Complexity()
         ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+  }
+  for (const char* network : {"Net3.inp", "ky4.inp"}) {
+    const std::string name = std::string("pipe_analysis/") + std::string(network).substr(0, std::strlen(network) - 4);
+    benchmark::RegisterBenchmark(name.c_str(), [network](benchmark::State& s) { runPipeAnalysis(s, network, 40); })
+        ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
   RecordingReporter reporter;

@@ -7,7 +7,7 @@
 
 #include "toolkit/api/api_common.h"
 #include "toolkit/hydraulics/hydraulics.h"
-#include "toolkit/input/input_reader.h"
+#include "toolkit/input/parse_cache.h"
 #include "toolkit/quality/quality.h"
 #include "toolkit/report/report.h"
 #include "toolkit/report/summary.h"
@@ -93,7 +93,7 @@ TOOLKIT_API EN_open(EN_Project ph, const char* inpFile, const char* rptFile, con
   if (int e = openReport(p, rpt)) return e;
   p.inputPath = inp;
   p.outputPath = out;
-  InputResult result = readInputFile(inp, p.network);
+  InputResult result = readInputFileCached(inp, p.network);
   for (const std::string& line : result.reportLines) writeReportLine(p, line);
   if (result.code) {
     writeReportEnd(p, reportMessage(result.code));
