@@ -33,6 +33,10 @@ struct Project {
   bool open = false;            // a network is loaded (ENopen succeeded)
   Network network;
   HydraulicState hydraulics;
+  // Storage kept from closed solvers and networks, reused by the next open.
+  std::shared_ptr<HydraulicState::Workspace> spareWorkspace;
+  Network spareNetwork;
+  std::string inputText;  // the input file's bytes as ENopen last read them
   std::shared_ptr<QualityState> quality;
   bool qualityOpen = false;     // ENopenQ succeeded and ENcloseQ not yet called
 

@@ -24,8 +24,10 @@ void resetProject(Project& p) {
   if (p.hydraulics.open) closeHydraulics(p);
   closeReport(p);
   p.open = false;
+  // The closed network's storage is kept for the next open to fill again.
+  p.spareNetwork = std::move(p.network);
   p.network = Network();
-  p.hydraulics = HydraulicState();
+  resetHydraulicState(p);
   p.quality.reset();
   p.inputPath.clear();
   p.reportPath.clear();
@@ -93,7 +95,8 @@ TOOLKIT_API EN_open(EN_Project ph, const char* inpFile, const char* rptFile, con
   if (int e = openReport(p, rpt)) return e;
   p.inputPath = inp;
   p.outputPath = out;
-  InputResult result = readInputFileCached(inp, p.network);
+  p.network = std::move(p.spareNetwork);
+  InputResult result = readInputFileCached(inp, p.network, p.inputText);
   for (const std::string& line : result.reportLines) writeReportLine(p, line);
   if (result.code) {
     writeReportEnd(p, reportMessage(result.code));

@@ -14,6 +14,7 @@ void closeHydraulics(Project&) {}
 int solveHydraulics(Project&) { return kErrSolverMissing; }
 void applyLinkStatus(Project&, int, LinkStatus) {}
 void applyLinkSetting(Project&, int, double) {}
+void resetHydraulicState(Project& project) { project.hydraulics = HydraulicState(); }
 void optionsChanged(Project&) {}
 void linkChanged(Project&, int) {}
 void curvesChanged(Project&) {}

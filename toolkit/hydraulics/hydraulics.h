@@ -14,6 +14,9 @@ int runHydraulics(Project& project, long* timeSec);    // ENrunH: solve the curr
 int nextHydraulics(Project& project, long* stepSec);   // ENnextH: advance to the next period; 0 at the end
 void closeHydraulics(Project& project);                // ENcloseH
 int solveHydraulics(Project& project);                 // ENsolveH: a whole run
+// Puts the project's hydraulic state back to its initial one (ENclose,
+// ENopen) keeping the storage of its arrays for the next network.
+void resetHydraulicState(Project& project);
 
 // Changes made through the API while the solver is open take effect from
 // the next solution. The API writes the model (Network) and calls these so

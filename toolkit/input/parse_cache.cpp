@@ -5,14 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
-#include "toolkit/report/error_table.h"
 
 namespace engine {
 namespace {
@@ -91,9 +89,26 @@ void keep(std::shared_ptr<const Entry> entry) {
   }
 }
 
+
+// Reads the whole file into `text`, reusing its storage. False when the
+// file cannot be read.
+bool readWhole(const std::string& path, std::uintmax_t size, std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  text.resize(static_cast<size_t>(size));
+  size_t got = size > 0 ? std::fread(&text[0], 1, text.size(), f) : 0;
+  text.resize(got);
+  // A file grown since its size was taken: read the rest too.
+  char more[4096];
+  for (size_t n; (n = std::fread(more, 1, sizeof more, f)) > 0;) text.append(more, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
 }  // namespace
 
-InputResult readInputFileCached(const std::string& path, Network& network) {
+InputResult readInputFileCached(const std::string& path, Network& network, std::string& text) {
   if (!cacheEnabled()) return readInputFile(path, network);
   std::error_code error;
   const std::filesystem::path file(path);
@@ -101,30 +116,24 @@ InputResult readInputFileCached(const std::string& path, Network& network) {
   if (error) return readInputFile(path, network);
   const std::filesystem::file_time_type modified = std::filesystem::last_write_time(file, error);
   if (error) return readInputFile(path, network);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    InputResult r;
-    r.code = kErrInputOpen;
-    return r;
-  }
-  std::ostringstream read;
-  read << in.rdbuf();
-  auto entry = std::make_shared<Entry>();
-  entry->text = read.str();
-  entry->hash = hashOf(entry->text);
+  if (!readWhole(path, size, text)) return readInputFile(path, network);
+  const std::uint64_t hash = hashOf(text);
   // The size and time seen before the read: a file written meanwhile differs
   // from the kept one in one of them or in its bytes.
-  if (auto hit = find(path, size, modified, entry->hash, entry->text)) {
+  if (auto hit = find(path, size, modified, hash, text)) {
     network = hit->network;
     InputResult r;
     r.reportLines = hit->reportLines;
     return r;
   }
-  InputResult result = parseInput(entry->text, network);
-  if (result.code != 0 || entry->text.size() != size) return result;
+  InputResult result = parseInput(text, network);
+  if (result.code != 0 || text.size() != size) return result;
+  auto entry = std::make_shared<Entry>();
   entry->path = path;
   entry->size = size;
   entry->modified = modified;
+  entry->hash = hash;
+  entry->text = text;
   entry->network = network;
   entry->reportLines = result.reportLines;
   keep(std::move(entry));

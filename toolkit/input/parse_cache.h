@@ -14,8 +14,10 @@ namespace engine {
 // and its report lines; anything else is parsed, and kept when it parses
 // without error. Safe to call from several threads at once; each caller
 // gets its own copy. The environment variable VELMO_ENGINE_PARSE_CACHE=0
-// (or "off") turns the cache off, read at every call.
-InputResult readInputFileCached(const std::string& path, Network& network);
+// (or "off") turns the cache off, read at every call. `text` receives the
+// file's bytes; a caller that keeps it from one open to the next lets the
+// read reuse its storage.
+InputResult readInputFileCached(const std::string& path, Network& network, std::string& text);
 
 // Forgets every kept network (tests).
 void clearParseCache();
