@@ -79,6 +79,10 @@ std::shared_ptr<HydraulicState::Workspace> freshWorkspace(Project& project) {
   reuseStorage(ws->excessFlow, old->excessFlow);
   reuseStorage(ws->consumerFlow, old->consumerFlow);
   reuseStorage(ws->offSlot, old->offSlot);
+  reuseStorage(ws->roughnessPow, old->roughnessPow);
+  reuseStorage(ws->diameterPow, old->diameterPow);
+  reuseStorage(ws->emitterPow, old->emitterPow);
+  reuseStorage(ws->demandPow, old->demandPow);
   reuseStorage(ws->adjStart, old->adjStart);
   reuseStorage(ws->adjLink, old->adjLink);
   reuseStorage(ws->loggedLinkStatus, old->loggedLinkStatus);

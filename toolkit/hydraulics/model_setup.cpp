@@ -142,6 +142,8 @@ void buildWorkspace(Context& c) {
 
   ws.resistance.assign(nl, 0.0);
   ws.minorLoss.assign(nl, 0.0);
+  ws.emitterPow.assign(nn, PowMemo());
+  ws.demandPow.assign(nn, PowMemo());
   ws.p.assign(nl, 0.0);
   ws.y.assign(nl, 0.0);
   ws.excessFlow.assign(nn, 0.0);
@@ -175,7 +177,7 @@ void updateOneLink(Context& c, int k) {
   if (link.type == LinkType::Pipe || link.type == LinkType::CvPipe) {
     switch (o.headloss) {
       case HeadlossFormula::HazenWilliams:
-        r = 4.727 * len / powOf(e, ws.headExponent) / powOf(d, 4.871);
+        r = 4.727 * len / memoPow(ws.roughnessPow[k], e, ws.headExponent) / memoPow(ws.diameterPow[k], d, 4.871);
         break;
       case HeadlossFormula::DarcyWeisbach: {
         double area = kPi * (d * d) / 4.0;
@@ -206,6 +208,8 @@ void updateLinkConstants(Context& c) {
   const int nl = static_cast<int>(c.net.links.size());
   ws.resistance.resize(nl, 0.0);
   ws.minorLoss.resize(nl, 0.0);
+  ws.roughnessPow.resize(nl);
+  ws.diameterPow.resize(nl);
   for (int k = 0; k < nl; ++k) updateOneLink(c, k);
   updatePumpModels(c);
 }
