@@ -8,7 +8,9 @@
 // both: a saving hydraulic run, ENinitH(1), followed by the quality loop).
 // Parsing is timed on its own too (ENopen and ENclose of ky4 and Net6), and
 // so is the readout of one period (ENgetnodevalue / ENgetlinkvalue of every
-// node and link, as an analysis reads them at every period; ours only).
+// node and link, as an analysis reads them at every period; ours only),
+// and so are setters on every node or link of grids of growing size, and
+// the toolkit calls of a pipe-failure analysis (an open per scenario).
 //
 // Own flags (before the Google Benchmark ones):
 //   --toolkit=<library>      default: our libepanet2 from this build
@@ -16,6 +18,7 @@
 //   --no-reference           time our engine only
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,6 +175,94 @@ void runReadout(benchmark::State& state, const std::string& network) {
   en.ENclose();
 }
 
+// A square grid of side x side junctions fed by one reservoir at a corner,
+// written once per size into the work folder; returns its path.
+std::string gridNetwork(int side) {
+  const std::string path = std::string(VELMO_BENCH_WORK_DIR) + "/grid_" + std::to_string(side) + ".inp";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return path;
+  std::fprintf(f, "[JUNCTIONS]\n");
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) std::fprintf(f, "J%d_%d %d 1.0\n", r, c, 10 + (r + c) % 7);
+  std::fprintf(f, "[RESERVOIRS]\nR1 100\n[PIPES]\nP0 R1 J0_0 100 12 100 0 Open\n");
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) {
+      if (c + 1 < side) std::fprintf(f, "H%d_%d J%d_%d J%d_%d 500 8 100 0 Open\n", r, c, r, c, r, c + 1);
+      if (r + 1 < side) std::fprintf(f, "V%d_%d J%d_%d J%d_%d 500 8 100 0 Open\n", r, c, r, c, r + 1, c);
+    }
+  std::fprintf(f, "[TIMES]\nDURATION 0\n[OPTIONS]\nUNITS GPM\n[END]\n");
+  std::fclose(f);
+  return path;
+}
+
+constexpr int kBaseDemand = 1, kLinkStatus = 11;  // EN_BASEDEMAND, EN_STATUS
+
+// A setter called on every node (base demand) or every link (status) of a
+// grid, with the hydraulic solver open, as an analysis sets a scenario's
+// demands between runs. Time per element should not grow with the grid.
+void runSetters(benchmark::State& state, bool links) {
+  const int side = static_cast<int>(state.range(0));
+  const std::string path = gridNetwork(side);
+  const std::string report = std::string(VELMO_BENCH_WORK_DIR) + "/engine_bench.rpt";
+  int code = 0, count = 0;
+  if ((code = en.ENopen(path.c_str(), report.c_str(), "")) >= 100 || (code = en.ENopenH()) >= 100 ||
+      (code = en.ENgetcount(links ? reference::kLinkCount : reference::kNodeCount, &count)) >= 100) {
+    state.SkipWithError(("toolkit call failed with " + std::to_string(code)).c_str());
+    en.ENclose();
+    return;
+  }
+  float value = 1.0f;
+  for (auto _ : state) {
+    value = value == 1.0f ? 2.0f : 1.0f;
+    for (int i = 1; i <= count; ++i)
+      code |= links ? en.ENsetlinkvalue(i, kLinkStatus, value == 1.0f ? 1.0f : 0.0f) : en.ENsetnodevalue(i, kBaseDemand, value);
+  }
+  if (code) state.SkipWithError("a set failed");
+  state.SetComplexityN(count);
+  state.counters["elements"] = static_cast<double>(count);
+  state.counters["ns_per_element"] = benchmark::Counter(static_cast<double>(count),
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+  en.ENcloseH();
+  en.ENclose();
+}
+
+// The toolkit calls of a pipe-failure analysis: per scenario the network is
+// opened anew, one pipe held closed from hour 6 to hour 18 of a 24 h run,
+// and closed again. The first `scenarios` links are failed in turn; the
+// time is per scenario.
+void runPipeAnalysis(benchmark::State& state, const std::string& network, int scenarios) {
+  const std::string path = std::string(VELMO_NETWORKS_DIR) + "/" + network;
+  const std::string report = std::string(VELMO_BENCH_WORK_DIR) + "/engine_bench.rpt";
+  int code = 0, links = 0;
+  if ((code = en.ENopen(path.c_str(), report.c_str(), "")) >= 100 ||
+      (code = en.ENgetcount(reference::kLinkCount, &links)) >= 100) {
+    state.SkipWithError(("toolkit call failed with " + std::to_string(code)).c_str());
+    en.ENclose();
+    return;
+  }
+  en.ENclose();
+  scenarios = std::min(scenarios, links);
+  bool ok = true;
+  for (auto _ : state) {
+    for (int k = 1; k <= scenarios && ok; ++k) {
+      long t = 0, tstep = 0;
+      ok = en.ENopen(path.c_str(), report.c_str(), "") < 100 && en.ENsettimeparam(reference::kDuration, kDurationS) < 100 &&
+           en.ENopenH() < 100 && en.ENinitH(0) < 100;
+      while (ok) {
+        if (t >= 6 * 3600 && t < 18 * 3600) en.ENsetlinkvalue(k, kLinkStatus, 0.0f);
+        ok = en.ENrunH(&t) < 100 && en.ENnextH(&tstep) < 100;
+        if (tstep <= 0) break;
+      }
+      en.ENcloseH();
+      en.ENclose();
+    }
+  }
+  if (!ok) state.SkipWithError("a toolkit call failed");
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * scenarios);
+  state.counters["scenarios"] = scenarios;
+}
+
 struct Timing {
   double ms = 0;
   long periods = 0;
@@ -262,6 +353,21 @@ int main(int argc, char** argv) {
     const std::string name = std::string("readout/") + std::string(network).substr(0, std::strlen(network) - 4);
     benchmark::RegisterBenchmark(name.c_str(), [network](benchmark::State& s) { runReadout(s, network); })
         ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+  }
+  for (bool links : {false, true}) {
+    benchmark::RegisterBenchmark(links ? "set/link_status_of_every_link" : "set/base_demand_of_every_node",
+                                 [links](benchmark::State& s) { runSetters(s, links); })
+        ->RangeMultiplier(2)
+        ->Range(10, 80)
+        ->Complexity()
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+  }
+  for (const char* network : {"Net3.inp", "ky4.inp"}) {
+    const std::string name = std::string("pipe_analysis/") + std::string(network).substr(0, std::strlen(network) - 4);
+    benchmark::RegisterBenchmark(name.c_str(), [network](benchmark::State& s) { runPipeAnalysis(s, network, 40); })
+        ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
   RecordingReporter reporter;

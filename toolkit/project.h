@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/hydraulics/hydraulic_state.h"
 #include "toolkit/network/network.h"
@@ -32,11 +33,16 @@ struct Project {
   bool open = false;            // a network is loaded (ENopen succeeded)
   Network network;
   HydraulicState hydraulics;
+  // Storage kept from closed solvers and networks, reused by the next open.
+  std::shared_ptr<HydraulicState::Workspace> spareWorkspace;
+  Network spareNetwork;
+  std::string inputText;  // the input file's bytes as ENopen last read them
   std::shared_ptr<QualityState> quality;
   bool qualityOpen = false;     // ENopenQ succeeded and ENcloseQ not yet called
 
   std::string inputPath, reportPath, outputPath;
   std::FILE* report = nullptr;  // report file, created by ENopen
+  std::vector<char> reportBuffer;  // its stdio buffer, reused by later opens
   long reportErrors = 0;        // calls of writeReportError, so that one failure is reported once
   bool reportLineOpen = false;  // the last report line awaits its line end (written with the next line)
   // Kept beside the options it was made from; readers of values refresh it.

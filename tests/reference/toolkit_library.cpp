@@ -43,6 +43,7 @@ bool loadToolkit(const std::string& path, ToolkitLibrary& lib, std::string& erro
   bind(h, "ENgetnodevalue", lib.ENgetnodevalue, missing);
   bind(h, "ENgetlinkvalue", lib.ENgetlinkvalue, missing);
   bind(h, "ENsetnodevalue", lib.ENsetnodevalue, missing);
+  bind(h, "ENsetlinkvalue", lib.ENsetlinkvalue, missing);
   bind(h, "ENsetqualtype", lib.ENsetqualtype, missing);
   bind(h, "ENopenQ", lib.ENopenQ, missing);
   bind(h, "ENinitQ", lib.ENinitQ, missing);

@@ -26,6 +26,7 @@ struct ToolkitLibrary {
   int (*ENgetnodevalue)(int, int, float*) = nullptr;
   int (*ENgetlinkvalue)(int, int, float*) = nullptr;
   int (*ENsetnodevalue)(int, int, float) = nullptr;
+  int (*ENsetlinkvalue)(int, int, float) = nullptr;
   int (*ENsetqualtype)(int, const char*, const char*, const char*) = nullptr;
   int (*ENopenQ)() = nullptr;
   int (*ENinitQ)(int) = nullptr;

@@ -71,8 +71,18 @@ double settingFromUser(const Project& p, int link, double user) {
   }
 }
 
-void notifyModelChange(Project& p) {
-  if (p.hydraulics.open) networkChanged(p);
+void notifyModelChange(Project&) {}
+
+void notifyOptionsChange(Project& p) {
+  if (p.hydraulics.open) optionsChanged(p);
+}
+
+void notifyLinkChange(Project& p, int link) {
+  if (p.hydraulics.open) linkChanged(p, link);
+}
+
+void notifyCurveChange(Project& p) {
+  if (p.hydraulics.open) curvesChanged(p);
 }
 
 }  // namespace engine

@@ -101,7 +101,12 @@ bool validNewId(const char* id);
 double settingToUser(const Project& p, int link, double internal);
 double settingFromUser(const Project& p, int link, double user);
 
-// Tells the open hydraulic solver that the model changed.
+// Tell the open hydraulic solver what changed, so that it remakes only the
+// constants made from it. Demands, patterns, controls and node data are
+// read where they are used: notifyModelChange has nothing to remake.
 void notifyModelChange(Project& p);
+void notifyOptionsChange(Project& p);          // every link's and pump's constants
+void notifyLinkChange(Project& p, int link);   // 0-based link
+void notifyCurveChange(Project& p);            // the pumps' curves
 
 }  // namespace engine

@@ -299,7 +299,7 @@ int setLinkValue(Project& p, int i, int property, double v) {
     default:
       return kErrParameter;
   }
-  notifyModelChange(p);
+  notifyLinkChange(p, i);
   return 0;
 }
 

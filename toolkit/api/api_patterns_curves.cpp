@@ -178,7 +178,7 @@ namespace {
 void curveChanged(Project& p, int curveIndex) {
   for (size_t i = 0; i < p.network.pumps.size(); ++i)
     if (p.network.pumps[i].headCurve == curveIndex) updatePumpCurve(p.network, static_cast<int>(i));
-  notifyModelChange(p);
+  notifyCurveChange(p);
 }
 }  // namespace
 

@@ -7,7 +7,7 @@
 
 #include "toolkit/api/api_common.h"
 #include "toolkit/hydraulics/hydraulics.h"
-#include "toolkit/input/input_reader.h"
+#include "toolkit/input/parse_cache.h"
 #include "toolkit/quality/quality.h"
 #include "toolkit/report/report.h"
 #include "toolkit/report/summary.h"
@@ -24,8 +24,10 @@ void resetProject(Project& p) {
   if (p.hydraulics.open) closeHydraulics(p);
   closeReport(p);
   p.open = false;
+  // The closed network's storage is kept for the next open to fill again.
+  p.spareNetwork = std::move(p.network);
   p.network = Network();
-  p.hydraulics = HydraulicState();
+  resetHydraulicState(p);
   p.quality.reset();
   p.inputPath.clear();
   p.reportPath.clear();
@@ -93,7 +95,8 @@ TOOLKIT_API EN_open(EN_Project ph, const char* inpFile, const char* rptFile, con
   if (int e = openReport(p, rpt)) return e;
   p.inputPath = inp;
   p.outputPath = out;
-  InputResult result = readInputFile(inp, p.network);
+  p.network = std::move(p.spareNetwork);
+  InputResult result = readInputFileCached(inp, p.network, p.inputText);
   for (const std::string& line : result.reportLines) writeReportLine(p, line);
   if (result.code) {
     writeReportEnd(p, reportMessage(result.code));
@@ -101,6 +104,7 @@ TOOLKIT_API EN_open(EN_Project ph, const char* inpFile, const char* rptFile, con
     return result.code;
   }
   if (p.network.options.summaryReport) writeInputSummary(p);
+  flushReport(p);  // the input summary is readable before any run
   p.open = true;
   return 0;
 }
@@ -135,6 +139,7 @@ TOOLKIT_API EN_writeline(EN_Project ph, const char* line) {
   Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   writeReportLine(p, line ? line : "");
+  flushReport(p);
   return 0;
 }
 
@@ -146,8 +151,10 @@ TOOLKIT_API EN_report(EN_Project ph) {
   if (!p.open) return kErrNoNetwork;
   if (!p.hydraulics.saved) {
     writeReportError(p, kErrNoResults);
+    flushReport(p);
     return kErrNoResults;
   }
+  flushReport(p);
   return 0;
 }
 

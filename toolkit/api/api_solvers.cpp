@@ -21,6 +21,7 @@ int reported(Project& p, Step step) {
   if (code > 100 && code != kErrNoNetwork && code != kErrHydNotOpen && code != kErrNoHydraulics &&
       code != kErrQualNotOpen && p.reportErrors == before)
     writeReportError(p, code);
+  if (code > 100) flushReport(p);  // a run that stops keeps its lines
   return code;
 }
 
@@ -88,6 +89,7 @@ TOOLKIT_API EN_closeH(EN_Project ph) {
   if (!p.open) return kErrNoNetwork;
   if (p.hydraulics.open) closeHydraulics(p);
   p.hydraulics.open = false;
+  flushReport(p);
   return 0;
 }
 
@@ -115,6 +117,7 @@ TOOLKIT_API EN_solveH(EN_Project ph) {
     p.hydraulics.open = false;
     return c;
   });
+  flushReport(p);
   return code > 100 ? code : warning;
 }
 
@@ -180,6 +183,7 @@ TOOLKIT_API EN_closeQ(EN_Project ph) {
     writeAnalysisEnded(p);
   }
   p.qualityOpen = false;
+  flushReport(p);
   return 0;
 }
 
@@ -203,6 +207,7 @@ TOOLKIT_API EN_solveQ(EN_Project ph) {
     p.qualityOpen = false;
     return c;
   });
+  flushReport(p);
   return code > 100 ? code : 0;
 }
 

@@ -292,7 +292,7 @@ TOOLKIT_API EN_setoption(EN_Project ph, int option, double value) {
     }
     default: return kErrParameter;
   }
-  notifyModelChange(p);
+  notifyOptionsChange(p);
   return 0;
 }
 

@@ -14,6 +14,9 @@ void closeHydraulics(Project&) {}
 int solveHydraulics(Project&) { return kErrSolverMissing; }
 void applyLinkStatus(Project&, int, LinkStatus) {}
 void applyLinkSetting(Project&, int, double) {}
-void networkChanged(Project&) {}
+void resetHydraulicState(Project& project) { project.hydraulics = HydraulicState(); }
+void optionsChanged(Project&) {}
+void linkChanged(Project&, int) {}
+void curvesChanged(Project&) {}
 
 }  // namespace engine

@@ -24,6 +24,20 @@ constexpr double kDunlopC = -5.14214965799093883760e-03;     // -2*0.9*2/ln(10) 
 
 inline double sign(double v) { return v < 0.0 ? -1.0 : 1.0; }
 
+}  // namespace
+
+double memoPow(PowMemo& memo, double x, double y) {
+  const std::uint64_t bx = bitsOf(x), by = bitsOf(y);
+  if (memo.filled && memo.x == bx && memo.y == by) return memo.value;
+  memo.x = bx;
+  memo.y = by;
+  memo.value = powOf(x, y);
+  memo.filled = true;
+  return memo.value;
+}
+
+namespace {
+
 void closedLink(Context& c, int k) {
   c.ws.p[k] = 1.0 / kBigCoeff;
   c.ws.y[k] = c.st.flow[k];
@@ -127,7 +141,8 @@ void pumpCoefficients(Context& c, int k) {
     // The gradient is taken at |q|; the loss uses the signed flow, so that a
     // reverse flow meets a rising head gain and the Newton step turns it.
     const double n = pump.n;
-    const double r = pump.r * powOf(speed, 2.0 - n);
+    // pow(1, y) is 1 exactly: a pump at full speed keeps its coefficient.
+    const double r = speed == 1.0 ? pump.r : pump.r * powOf(speed, 2.0 - n);
     if (pump.kind == PumpKind::ConstantPower) {
       // Head gain -r/q (r < 0) for the pump's power: loss r/q, gradient
       // -r/q^2, formed by division as EPANET forms them.
@@ -277,7 +292,7 @@ void emitterHeadloss(const Context& c, int i, double& hloss, double& hgrad) {
   double ke = c.net.nodes[i].emitterCoeff;
   if (ke < kSmallCoeff) ke = kSmallCoeff;
   const double q = c.st.emitterFlow[i];
-  hgrad = qexp * ke * powOf(std::fabs(q), qexp - 1.0);
+  hgrad = qexp * ke * memoPow(c.ws.emitterPow[i], std::fabs(q), qexp - 1.0);
   if (hgrad < kMinGradient) {
     hgrad = kMinGradient;
     hloss = hgrad * q;
@@ -298,7 +313,7 @@ void demandHeadloss(const Context& c, int i, double dp, double n, double& hloss,
   const double r = d / dfull;
   double hp = 0.0, gp = 0.0;
   if (r != 0.0) {
-    gp = n * dp * powOf(std::fabs(r), n - 1.0) / dfull;
+    gp = n * dp * memoPow(c.ws.demandPow[i], std::fabs(r), n - 1.0) / dfull;
     hp = gp * d / n;
   }
   hloss = hp;

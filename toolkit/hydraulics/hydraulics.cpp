@@ -55,6 +55,53 @@ void setTimeParameters(Context& c) {
   ws.startClock = t.startClockTime;
 }
 
+// Gives `fresh` the storage of `old`, empty: a vector that is empty behaves
+// as a new one whatever its capacity, so results cannot depend on the reuse.
+template <typename T>
+void reuseStorage(std::vector<T>& fresh, std::vector<T>& old) {
+  old.clear();
+  fresh.swap(old);
+}
+
+// A workspace in its initial state, holding the arrays of the one the
+// project closed last (if any), so that open and close cycles of the same
+// network allocate nothing.
+std::shared_ptr<HydraulicState::Workspace> freshWorkspace(Project& project) {
+  auto ws = std::make_shared<HydraulicState::Workspace>();
+  std::shared_ptr<HydraulicState::Workspace> old = std::move(project.spareWorkspace);
+  if (!old) return ws;
+  reuseStorage(ws->unknown, old->unknown);
+  reuseStorage(ws->resistance, old->resistance);
+  reuseStorage(ws->minorLoss, old->minorLoss);
+  reuseStorage(ws->pumps, old->pumps);
+  reuseStorage(ws->p, old->p);
+  reuseStorage(ws->y, old->y);
+  reuseStorage(ws->excessFlow, old->excessFlow);
+  reuseStorage(ws->consumerFlow, old->consumerFlow);
+  reuseStorage(ws->offSlot, old->offSlot);
+  reuseStorage(ws->roughnessPow, old->roughnessPow);
+  reuseStorage(ws->diameterPow, old->diameterPow);
+  reuseStorage(ws->emitterPow, old->emitterPow);
+  reuseStorage(ws->demandPow, old->demandPow);
+  reuseStorage(ws->adjStart, old->adjStart);
+  reuseStorage(ws->adjLink, old->adjLink);
+  reuseStorage(ws->loggedLinkStatus, old->loggedLinkStatus);
+  reuseStorage(ws->loggedTankStatus, old->loggedTankStatus);
+  hydraulics::SparseSystem& to = ws->system;
+  hydraulics::SparseSystem& from = old->system;
+  reuseStorage(to.position, from.position);
+  reuseStorage(to.unknownAt, from.unknownAt);
+  reuseStorage(to.diagonalSlot, from.diagonalSlot);
+  reuseStorage(to.values, from.values);
+  reuseStorage(to.columnStart, from.columnStart);
+  reuseStorage(to.rowOf, from.rowOf);
+  reuseStorage(to.rhs, from.rhs);
+  reuseStorage(to.nextColumn, from.nextColumn);
+  reuseStorage(to.firstEntry, from.firstEntry);
+  reuseStorage(to.update, from.update);
+  return ws;
+}
+
 void keepSnapshot(Context& c) {
   HydraulicSnapshot s;
   s.time = c.st.time;
@@ -78,7 +125,7 @@ int fail(Project& project, int code) {
 
 int openHydraulics(Project& project) {
   HydraulicState& st = project.hydraulics;
-  st.workspace = std::make_shared<HydraulicState::Workspace>();
+  st.workspace = freshWorkspace(project);
   st.open = false;
   st.initialized = false;
   Context c = contextOf(project);
@@ -192,7 +239,24 @@ int nextHydraulics(Project& project, long* stepSec) {
 void closeHydraulics(Project& project) {
   project.hydraulics.open = false;
   project.hydraulics.initialized = false;
-  project.hydraulics.workspace.reset();
+  // Kept for the storage of its arrays: the next ENopenH reuses it.
+  project.spareWorkspace = std::move(project.hydraulics.workspace);
+}
+
+void resetHydraulicState(Project& project) {
+  HydraulicState fresh;
+  HydraulicState& old = project.hydraulics;
+  reuseStorage(fresh.head, old.head);
+  reuseStorage(fresh.demand, old.demand);
+  reuseStorage(fresh.fullDemand, old.fullDemand);
+  reuseStorage(fresh.emitterFlow, old.emitterFlow);
+  reuseStorage(fresh.flow, old.flow);
+  reuseStorage(fresh.setting, old.setting);
+  reuseStorage(fresh.status, old.status);
+  reuseStorage(fresh.tankVolume, old.tankVolume);
+  reuseStorage(fresh.energy, old.energy);
+  if (old.workspace) project.spareWorkspace = std::move(old.workspace);
+  project.hydraulics = std::move(fresh);
 }
 
 int solveHydraulics(Project& project) {
@@ -224,17 +288,29 @@ void applyLinkSetting(Project& project, int link, double setting) {
   if (t == LinkType::Pipe || t == LinkType::CvPipe) {
     // A pipe's setting is its roughness: the resistance follows.
     c.st.setting[link] = project.network.links[link].roughness;
-    hydraulics::updateLinkConstants(c);
+    hydraulics::updateLinkConstant(c, link);
     return;
   }
   if (t == LinkType::Gpv) return;
   hydraulics::setSolverLinkSetting(c, link, setting);
 }
 
-void networkChanged(Project& project) {
+void optionsChanged(Project& project) {
   if (!project.hydraulics.workspace) return;
   Context c = contextOf(project);
   hydraulics::updateLinkConstants(c);
+}
+
+void linkChanged(Project& project, int link) {
+  if (!project.hydraulics.workspace) return;
+  Context c = contextOf(project);
+  hydraulics::updateLinkConstant(c, link);
+}
+
+void curvesChanged(Project& project) {
+  if (!project.hydraulics.workspace) return;
+  Context c = contextOf(project);
+  hydraulics::updatePumpModels(c);
 }
 
 }  // namespace engine

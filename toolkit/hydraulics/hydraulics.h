@@ -14,12 +14,19 @@ int runHydraulics(Project& project, long* timeSec);    // ENrunH: solve the curr
 int nextHydraulics(Project& project, long* stepSec);   // ENnextH: advance to the next period; 0 at the end
 void closeHydraulics(Project& project);                // ENcloseH
 int solveHydraulics(Project& project);                 // ENsolveH: a whole run
+// Puts the project's hydraulic state back to its initial one (ENclose,
+// ENopen) keeping the storage of its arrays for the next network.
+void resetHydraulicState(Project& project);
 
 // Changes made through the API while the solver is open take effect from
 // the next solution. The API writes the model (Network) and calls these so
 // the solver's own state follows.
 void applyLinkStatus(Project& project, int link, LinkStatus status);   // EN_STATUS
 void applyLinkSetting(Project& project, int link, double setting);     // EN_SETTING, EN_INITSETTING during a run
-void networkChanged(Project& project);  // any other model change (demands, controls, patterns)
+// Demands, patterns, controls and node data are read by the solver where it
+// uses them; only the constants made from links, curves and options follow:
+void optionsChanged(Project& project);            // units, headloss formula: every link and pump
+void linkChanged(Project& project, int link);     // that link's resistance, minor loss, pump curve
+void curvesChanged(Project& project);             // the pumps' curves
 
 }  // namespace engine

@@ -142,6 +142,8 @@ void buildWorkspace(Context& c) {
 
   ws.resistance.assign(nl, 0.0);
   ws.minorLoss.assign(nl, 0.0);
+  ws.emitterPow.assign(nn, PowMemo());
+  ws.demandPow.assign(nn, PowMemo());
   ws.p.assign(nl, 0.0);
   ws.y.assign(nl, 0.0);
   ws.excessFlow.assign(nn, 0.0);
@@ -160,6 +162,43 @@ void buildWorkspace(Context& c) {
   updateLinkConstants(c);
 }
 
+namespace {
+
+// Resistance and minor-loss coefficient of one link from its data and the
+// options' headloss formula.
+void updateOneLink(Context& c, int k) {
+  auto& ws = c.ws;
+  const Options& o = c.net.options;
+  const Link& link = c.net.links[k];
+  const double d = link.diameterFt > 0.0 ? link.diameterFt : kTiny;
+  const double len = link.lengthFt;
+  const double e = link.roughness > 0.0 ? link.roughness : kTiny;
+  double r = kSmallCoeff;
+  if (link.type == LinkType::Pipe || link.type == LinkType::CvPipe) {
+    switch (o.headloss) {
+      case HeadlossFormula::HazenWilliams:
+        r = 4.727 * len / memoPow(ws.roughnessPow[k], e, ws.headExponent) / memoPow(ws.diameterPow[k], d, 4.871);
+        break;
+      case HeadlossFormula::DarcyWeisbach: {
+        double area = kPi * (d * d) / 4.0;
+        r = len / 2.0 / 32.2 / d / (area * area);
+        break;
+      }
+      case HeadlossFormula::ChezyManning: {
+        double t = 4.0 * e / (1.49 * kPi * (d * d));
+        r = t * t * powOf(d / 4.0, -1.333) * len;
+        break;
+      }
+    }
+  } else if (link.type == LinkType::Pump) {
+    r = kBigCoeff;
+  }
+  ws.resistance[k] = r;
+  ws.minorLoss[k] = link.type == LinkType::Pump ? 0.0 : kMinorLossFactor * link.minorLoss / (d * d) / (d * d);
+}
+
+}  // namespace
+
 void updateLinkConstants(Context& c) {
   auto& ws = c.ws;
   const Options& o = c.net.options;
@@ -169,36 +208,23 @@ void updateLinkConstants(Context& c) {
   const int nl = static_cast<int>(c.net.links.size());
   ws.resistance.resize(nl, 0.0);
   ws.minorLoss.resize(nl, 0.0);
-  for (int k = 0; k < nl; ++k) {
-    const Link& link = c.net.links[k];
-    const double d = link.diameterFt > 0.0 ? link.diameterFt : kTiny;
-    const double len = link.lengthFt;
-    const double e = link.roughness > 0.0 ? link.roughness : kTiny;
-    double r = kSmallCoeff;
-    if (link.type == LinkType::Pipe || link.type == LinkType::CvPipe) {
-      switch (o.headloss) {
-        case HeadlossFormula::HazenWilliams:
-          r = 4.727 * len / powOf(e, ws.headExponent) / powOf(d, 4.871);
-          break;
-        case HeadlossFormula::DarcyWeisbach: {
-          double area = kPi * (d * d) / 4.0;
-          r = len / 2.0 / 32.2 / d / (area * area);
-          break;
-        }
-        case HeadlossFormula::ChezyManning: {
-          double t = 4.0 * e / (1.49 * kPi * (d * d));
-          r = t * t * powOf(d / 4.0, -1.333) * len;
-          break;
-        }
-      }
-    } else if (link.type == LinkType::Pump) {
-      r = kBigCoeff;
-    }
-    ws.resistance[k] = r;
-    ws.minorLoss[k] = link.type == LinkType::Pump ? 0.0 : kMinorLossFactor * link.minorLoss / (d * d) / (d * d);
-  }
-  ws.pumps.clear();
-  for (const Pump& pump : c.net.pumps) ws.pumps.push_back(pumpModelOf(c, pump));
+  ws.roughnessPow.resize(nl);
+  ws.diameterPow.resize(nl);
+  for (int k = 0; k < nl; ++k) updateOneLink(c, k);
+  updatePumpModels(c);
+}
+
+void updateLinkConstant(Context& c, int k) {
+  if (k < 0 || k >= static_cast<int>(c.ws.resistance.size())) return;
+  updateOneLink(c, k);
+  const int pump = c.net.links[k].pump;
+  if (c.net.links[k].type == LinkType::Pump && pump >= 0 && pump < static_cast<int>(c.ws.pumps.size()))
+    c.ws.pumps[pump] = pumpModelOf(c, c.net.pumps[pump]);
+}
+
+void updatePumpModels(Context& c) {
+  c.ws.pumps.clear();
+  for (const Pump& pump : c.net.pumps) c.ws.pumps.push_back(pumpModelOf(c, pump));
 }
 
 void initialLinkFlow(Context& c, int k, SolverLinkStatus status, double setting) {

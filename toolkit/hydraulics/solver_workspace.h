@@ -2,6 +2,9 @@
 // constants of the gradient method. Shared by the solver's source files only.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "toolkit/hydraulics/hydraulic_state.h"
@@ -40,6 +43,27 @@ struct PumpModel {
   int curve = -1;     // 0-based head curve (custom curves)
 };
 
+// The last pow(x, y) of one link or node, where the solver forms the same
+// power again: an emitter's or pressure-driven demand's in the assembly and
+// again in the flow update of a trial, a pipe's resistance at ENopenH and
+// again at ENinitH. The kept result has the bits a new call would give,
+// since pow is a function of its arguments only. (A pipe's flow changes at
+// nearly every trial: its power is formed anew.)
+struct PowMemo {
+  std::uint64_t x = 0, y = 0;
+  double value = 0.0;
+  bool filled = false;
+};
+
+inline std::uint64_t bitsOf(double v) {
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// Declared here, defined with the engine's pow in coefficients.cpp.
+double memoPow(PowMemo& memo, double x, double y);
+
 }  // namespace hydraulics
 
 // The run's flow balance for the status report: flows in cfs, summed as
@@ -62,6 +86,9 @@ struct HydraulicState::Workspace {
   std::vector<double> excessFlow;   // per node: net inflow during assembly
   std::vector<double> consumerFlow; // per node: delivered demand during the trials (PDA)
   std::vector<int> offSlot;         // per link: matrix slot of its off-diagonal entry, -1
+  std::vector<hydraulics::PowMemo> roughnessPow, diameterPow;  // per link: powers of its resistance
+  std::vector<hydraulics::PowMemo> emitterPow;  // per node: its emitter's last flow power
+  std::vector<hydraulics::PowMemo> demandPow;   // per node: its pressure-driven demand's last power
   hydraulics::SparseSystem system;
   double headExponent = 1.852;
   double flowExponentEmitter = 2.0; // 1 / emitter exponent
@@ -111,6 +138,8 @@ inline const Tank* tankOfNode(const Context& c, int node) {
 // model_setup.cpp
 void buildWorkspace(Context& c);           // pattern, adjacency, sizes
 void updateLinkConstants(Context& c);      // resistances, minor losses, pump curves
+void updateLinkConstant(Context& c, int link);  // the same for one link (and its pump)
+void updatePumpModels(Context& c);         // pump curves only
 void initialLinkFlow(Context& c, int link, SolverLinkStatus status, double setting);
 double curveValue(const Curve& curve, double x, bool yFromX);  // linear interpolation, clamped
 double tankVolumeAt(const Context& c, int tank, double head);

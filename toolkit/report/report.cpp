@@ -15,6 +15,9 @@
 namespace engine {
 namespace {
 
+// Large enough for a scenario's status log in one write.
+constexpr size_t kReportBufferBytes = 64 * 1024;
+
 // The date as C's ctime() writes it, "Tue Dec  2 20:13:04 2026" (the day
 // padded with a space), in English whatever the locale.
 std::string reportDate() {
@@ -51,6 +54,9 @@ int openReport(Project& project, const std::string& path) {
   if (path.empty()) return 0;
   project.report = std::fopen(path.c_str(), "w");
   if (!project.report) return kErrReportOpen;
+  // One buffer per project, kept from one open to the next.
+  project.reportBuffer.resize(kReportBufferBytes);
+  std::setvbuf(project.report, project.reportBuffer.data(), _IOFBF, project.reportBuffer.size());
   writeBanner(project.report);
   project.reportLineOpen = false;
   return 0;
@@ -61,20 +67,25 @@ void closeReport(Project& project) {
   project.report = nullptr;
 }
 
+void flushReport(Project& project) {
+  if (project.report) std::fflush(project.report);
+}
+
 void writeReportLine(Project& project, const std::string& text) {
   if (!project.report) return;
   if (project.reportLineOpen) std::fputc('\n', project.report);
   if (!text.empty()) std::fprintf(project.report, "  %s", text.c_str());  // blank lines carry no indent
   project.reportLineOpen = true;
-  std::fflush(project.report);
 }
 
-void writeReportEnd(Project& project, const std::string& text) { writeReportLine(project, text); }
+void writeReportEnd(Project& project, const std::string& text) {
+  writeReportLine(project, text);
+  flushReport(project);
+}
 
 void endReportLine(Project& project) {
   if (!project.report || !project.reportLineOpen) return;
   std::fputc('\n', project.report);
-  std::fflush(project.report);
 }
 
 namespace {
@@ -93,6 +104,7 @@ void writeReportError(Project& project, int code) {
   ++project.reportErrors;
   if (!project.network.options.messages) return;
   writeReportLine(project, reportMessage(code));
+  flushReport(project);  // the run may end here
 }
 
 std::string formatClock(long seconds) {

@@ -14,6 +14,12 @@ namespace engine {
 int openReport(Project& project, const std::string& path);
 void closeReport(Project& project);
 
+// Lines are buffered: the file holds them after flushReport or closeReport.
+// The API layer flushes wherever a caller may read the report (a closed
+// solver, an error, ENwriteline, ENreport) and writeReportError and
+// writeReportEnd flush themselves, so a run that stops keeps its lines.
+void flushReport(Project& project);
+
 // Writes one line (indented). As in EPANET's reports a line's end is
 // written with the next line, so a report ends without one unless its last
 // line was ended by endReportLine. No-op without a report file.

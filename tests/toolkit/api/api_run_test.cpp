@@ -134,6 +134,71 @@ TEST(FailedRun, PreconditionsWriteNothing) {
   EXPECT_EQ(readText(net.report).find("Error"), std::string::npos);
 }
 
+// Report lines are buffered; each call after which a caller may read the
+// report leaves its lines in the file while the project is still open.
+TEST(ReportFile, LinesAreInTheFileBeforeClose) {
+  struct Case {
+    const char* fixture;
+    int (*call)();
+    int code;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"api/pump_no_curve.inp", [] { return ENopenH(); }, 110, "  Error 110: cannot solve network hydraulic equations\n"},
+      {"api/pump_no_curve.inp", [] { return ENsolveH(); }, 110, "  Error 110: cannot solve network hydraulic equations\n"},
+      {"api/static_us.inp", [] { return ENwriteline("a caller's line"); }, 0, "  a caller's line\n"},
+      {"api/static_us.inp", [] { return ENreport(); }, 106, "  Error 106: "},
+      {"api/static_us.inp", [] { return ENsolveH(); }, 0, "  Analysis begun "},
+      {"api/static_us.inp", []() -> int { return ENopenH() + ENcloseH(); }, 0, "  Analysis begun "},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    const std::string name = "buffered_" + std::to_string(row++);
+    OpenNetwork net(c.fixture, name.c_str());
+    ASSERT_EQ(net.code, 0) << name;
+    EXPECT_EQ(c.call(), c.code) << name;
+    const std::string text = readText(net.report);
+    EXPECT_NE(text.find(c.line), std::string::npos) << name << ":\n" << text;
+  }
+}
+
+// A pipe's data set while the solver is open (after ENinitH) act on the
+// next solution as if the network had them from the start: only that
+// pipe's constants are remade, and they must be.
+TEST(RunChanges, PipeDataSetDuringARunActOnTheNextSolution) {
+  const std::string inp = ::testing::TempDir() + "toolkit_api_pipe_data.inp";
+  {
+    std::ofstream out(inp);
+    out << "[JUNCTIONS]\nJ1 50 500\nJ2 40 300\n[RESERVOIRS]\nR1 200\n[PIPES]\nP1 R1 J1 1000 12 100\n"
+           "P2 J1 J2 2000 8 120 0\n[TIMES]\nDURATION 0\n[END]\n";
+  }
+  struct Change {
+    int property;
+    float value;
+  };
+  const Change changes[] = {{EN_DIAMETER, 6.0f}, {EN_LENGTH, 3500.0f}, {EN_ROUGHNESS, 80.0f}, {EN_MINORLOSS, 12.0f}};
+  for (const Change& change : changes) {
+    float before = 0.0f, during = 0.0f, unchanged = 0.0f;
+    for (int when = 0; when < 3; ++when) {  // set before ENopenH, after ENinitH, never
+      ASSERT_EQ(ENopen(inp.c_str(), reportPath("pipe_data").c_str(), ""), 0);
+      const int p2 = linkIndex("P2");
+      if (when == 0) ASSERT_EQ(ENsetlinkvalue(p2, change.property, change.value), 0);
+      ASSERT_EQ(ENopenH(), 0);
+      ASSERT_EQ(ENinitH(0), 0);
+      if (when == 1) ASSERT_EQ(ENsetlinkvalue(p2, change.property, change.value), 0);
+      long t = 0;
+      ASSERT_EQ(ENrunH(&t), 0);
+      float loss = 0.0f;
+      ASSERT_EQ(ENgetlinkvalue(p2, EN_HEADLOSS, &loss), 0);
+      (when == 0 ? before : when == 1 ? during : unchanged) = loss;
+      ENcloseH();
+      ENclose();
+    }
+    EXPECT_GT(std::fabs(before - unchanged), 0.05f * std::fabs(unchanged)) << change.property;
+    EXPECT_NEAR(during, before, 1e-4f * std::fabs(before)) << change.property;
+  }
+}
+
 TEST(RunChanges, StatusSetDuringARunActsOnTheNextSolution) {
   OpenNetwork net("api/static_us.inp", "run_changes");
   ASSERT_EQ(net.code, 0);
