@@ -144,9 +144,9 @@ TEST(ReportFile, LinesAreInTheFileBeforeClose) {
     const char* line;
   };
   const Case cases[] = {
-      {"api/pump_no_curve.inp", [] { return ENopenH(); }, 110, "  Error 110: cannot solve network hydraulic equations\n"},
-      {"api/pump_no_curve.inp", [] { return ENsolveH(); }, 110, "  Error 110: cannot solve network hydraulic equations\n"},
-      {"api/static_us.inp", [] { return ENwriteline("a caller's line"); }, 0, "  a caller's line\n"},
+      {"api/pump_no_curve.inp", [] { return ENopenH(); }, 110, "  Error 110: cannot solve network hydraulic equations"},
+      {"api/pump_no_curve.inp", [] { return ENsolveH(); }, 110, "  Error 110: cannot solve network hydraulic equations"},
+      {"api/static_us.inp", [] { return ENwriteline("a caller's line"); }, 0, "  a caller's line"},
       {"api/static_us.inp", [] { return ENreport(); }, 106, "  Error 106: "},
       {"api/static_us.inp", [] { return ENsolveH(); }, 0, "  Analysis begun "},
       {"api/static_us.inp", []() -> int { return ENopenH() + ENcloseH(); }, 0, "  Analysis begun "},

@@ -29,7 +29,9 @@ std::string reportWithoutDates(const fs::path& path) {
   std::istringstream in(readBytes(path));
   std::string kept;
   for (std::string line; std::getline(in, line);)
-    if (line.find("Page 1") == std::string::npos && line.find("Analysis begun") == std::string::npos) kept += line + "\n";
+    if (line.find("Page 1") == std::string::npos && line.find("Analysis begun") == std::string::npos &&
+        line.find("Analysis ended") == std::string::npos)
+      kept += line + "\n";
   return kept;
 }
 

@@ -74,7 +74,9 @@ class ParseCache : public ::testing::Test {
 
   // Opens `inp`, returns the code, the base demand of J2 and the report.
   int open(const std::string& inp, float* demand, std::string* report = nullptr) {
-    const std::string rpt = tempPath("open.rpt");
+    // Each test's own report: ctest runs the tests of this file at once.
+    const std::string rpt =
+        tempPath(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".rpt");
     const int code = EN_open(ph_, inp.c_str(), rpt.c_str(), "");
     if (demand) *demand = code == 0 ? baseDemandOf(ph_, "J2") : -1.0f;
     EN_close(ph_);
