@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 #include "toolkit/api/api_common.h"
@@ -41,19 +42,20 @@ void resetProject(Project& p) {
 constexpr size_t kRetiredRecordsKept = 1024;
 
 std::mutex recordsLock;  // guards retiredRecords; taken on create and delete only
-std::deque<TkProject*> retiredRecords;
+// Owned here, so that the records still kept are freed when the library ends.
+std::deque<std::unique_ptr<TkProject>> retiredRecords;
 
 TkProject* newRecord() {
   std::lock_guard<std::mutex> lock(recordsLock);
   if (retiredRecords.size() <= kRetiredRecordsKept) return new TkProject;
-  TkProject* record = retiredRecords.front();
+  TkProject* record = retiredRecords.front().release();
   retiredRecords.pop_front();
   return record;
 }
 
 void retireRecord(TkProject* record) {
   std::lock_guard<std::mutex> lock(recordsLock);
-  retiredRecords.push_back(record);
+  retiredRecords.emplace_back(record);
 }
 
 }  // namespace
