@@ -7,7 +7,9 @@
 // Velmocode's own metric and result-file code. Every line of every result
 // file must agree at 1e-4 relative (or within the printed last digit).
 // Usage: node contaminant_analysis.mjs --network NET --velmo EXE --tool EXE
-//          --work DIR [--jobs N]
+//          --work DIR [--jobs N] [--plant demand|window]
+// (--plant: a fault on the epanet-js side only, demands 0.1 % high or the
+//  failure an hour late; passes only when the comparison catches it)
 // (a worker: --worker 1 --network NET --tool EXE --params FILE --first R
 //  --last R --out DIR, runs R..R of the analysis)
 import fs from "node:fs";
@@ -29,6 +31,8 @@ const RESULT_FILES = [
   "AffectedVolP.txt", "AffectedVolS.txt", "AffectedVolQ.txt", "EndTime.txt", "FailedSims.txt",
   "FailureStatus_RunsSaved.txt", "AffectedFracP.txt", "AffectedFracS.txt", "AffectedFracQ.txt",
 ];
+const PARAMETER_FILES = ["SimDuration.txt", "SystemFailStart.txt", "SystemFailDur.txt",
+                         "ContamRate.txt", "LimContam.txt", "LimPressure.txt"];
 const TOLERANCE = 1e-4;
 const SELF = fileURLToPath(import.meta.url);
 
@@ -135,6 +139,7 @@ class Replay {
     const probeEnd = this.periodLoop(T, false, (k) => {
       this.readRow(T.probePressure, T, k, EN.PRESSURE);
       this.readRow(T.probeDemand, T, k, EN.DEMAND);
+      if (this.p.demandScale) scaleRow(T.probeDemand, T, k, this.p.demandScale);
       if (failurePeriod < 0 && this.isFailureStart(T, k)) failurePeriod = k;
     });
     pr.closeH();
@@ -181,6 +186,10 @@ class Replay {
     pr.close();
     return { endTime, probeEnd };
   }
+}
+
+function scaleRow(table, T, k, factor) {
+  for (let j = k * T.n; j < (k + 1) * T.n; j++) table[j] *= factor;
 }
 
 // Multipliers for simDuration + 1 hourly positions: 1 over the failure window.
@@ -328,27 +337,53 @@ async function runDriver(a) {
   fs.rmSync(a.work, { recursive: true, force: true });
   fs.mkdirSync(a.work, { recursive: true });
   const ours = path.join(a.work, "engine");
-  const started = Date.now();
-  const velmo = spawnSync(a.velmo, ["analyse", a.network, "--stress", "contaminant", "--out", ours],
-                          { encoding: "utf8", maxBuffer: 64 << 20 });
-  if (velmo.status !== 0) {
-    console.error(`velmo analyse failed (${velmo.status}):\n${velmo.stdout}\n${velmo.stderr}`);
+  const run = (args) => spawnSync(a.velmo, args, { encoding: "utf8", maxBuffer: 64 << 20 });
+  const failed = (what, r) => {
+    console.error(`velmo ${what} failed (${r.status}):\n${r.stdout}\n${r.stderr}`);
     process.exit(1);
-  }
-  const engineSeconds = (Date.now() - started) / 1000;
-
-  // The analysis parameters as Velmocode wrote them for this run.
-  const params = {
-    simDuration: readValue(ours, "SimDuration.txt"),
-    failStart: readValue(ours, "SystemFailStart.txt"),
-    failDur: readValue(ours, "SystemFailDur.txt"),
-    contamRate: readValue(ours, "ContamRate.txt"),
-    limContam: Math.fround(readValue(ours, "LimContam.txt")),
-    requiredPressure: Math.fround(readValue(ours, "LimPressure.txt")),
   };
+  // The analysis parameters as Velmocode writes them for this analysis.
+  const inputs = path.join(a.work, "inputs");
+  const saved = run(["save-inputs", "--stress", "contaminant", "--out", inputs]);
+  if (saved.status !== 0) failed("save-inputs", saved);
+  const params = {
+    simDuration: readValue(inputs, "SimDuration.txt"),
+    failStart: readValue(inputs, "SystemFailStart.txt"),
+    failDur: readValue(inputs, "SystemFailDur.txt"),
+    contamRate: readValue(inputs, "ContamRate.txt"),
+    limContam: Math.fround(readValue(inputs, "LimContam.txt")),
+    requiredPressure: Math.fround(readValue(inputs, "LimPressure.txt")),
+  };
+  // The comparison's own check, a fault planted on the epanet-js side only:
+  // demands read 0.1 % high, or the contamination window an hour late.
+  if (a.plant === "window") params.failStart += 1;
+  else if (a.plant === "demand") params.demandScale = 1.001;
+  else if (a.plant) throw new Error(`unknown --plant ${a.plant}`);
+
+  // Our engine's analysis runs beside the epanet-js workers.
+  const started = Date.now();
+  let engineSeconds = 0;
+  const velmo = new Promise((resolve) => {
+    const child = spawn(a.velmo, ["analyse", a.network, "--stress", "contaminant", "--out", ours],
+                        { stdio: ["ignore", "pipe", "pipe"] });
+    let log = "";
+    child.stdout.on("data", (d) => { log += d; });
+    child.stderr.on("data", (d) => { log += d; });
+    child.on("close", (status) => {
+      engineSeconds = (Date.now() - started) / 1000;
+      resolve({ status, stdout: log, stderr: "" });
+    });
+  });
   const paramsFile = path.join(a.work, "params.json");
   fs.writeFileSync(paramsFile, JSON.stringify(params));
-  const runs = readValue(ours, "NumNodes.txt") + 1;
+  const { Workspace, Project } = await loadEpanet();
+  const ws = new Workspace();
+  await ws.loadModule();
+  ws.writeFile("net.inp", fs.readFileSync(a.network, "latin1"));
+  const project = new Project(ws);
+  project.open("net.inp", "net.rpt", "");
+  const runs = project.getCount(EN.NODECOUNT) + 1;
+  project.close();
   const jobs = Math.max(1, Math.min(Number(a.jobs || Math.min(8, os.cpus().length)), runs));
   const chunks = [];
   for (let j = 0; j < jobs; j++) {
@@ -364,6 +399,14 @@ async function runDriver(a) {
     process.exit(1);
   }
   const refSeconds = (Date.now() - refStarted) / 1000;
+  const engine = await velmo;
+  if (engine.status !== 0) failed("analyse", engine);
+  for (const name of PARAMETER_FILES) {
+    if (fs.readFileSync(path.join(inputs, name), "utf8") !== fs.readFileSync(path.join(ours, name), "utf8")) {
+      console.error(`${name} of velmo analyse differs from that of velmo save-inputs`);
+      process.exit(1);
+    }
+  }
 
   const reference = path.join(a.work, "epanet-js");
   fs.mkdirSync(reference);
@@ -374,6 +417,10 @@ async function runDriver(a) {
               `${engineSeconds.toFixed(1)} s, epanet-js ${refSeconds.toFixed(1)} s on ${chunks.length} process(es)`);
   const ok = compareFolders(ours, reference, RESULT_FILES);
   console.log(ok ? "result files agree" : "result files DIFFER");
+  if (a.plant) {
+    console.log(ok ? "the planted difference was NOT caught" : "the planted difference was caught");
+    process.exit(ok ? 1 : 0);
+  }
   process.exit(ok ? 0 : 1);
 }
 
