@@ -7,7 +7,7 @@
 // Velmocode's own metric and result-file code. Every line of every result
 // file must agree at 1e-4 relative (or within the printed last digit).
 // Usage: node contaminant_analysis.mjs --network NET --velmo EXE --tool EXE
-//          --work DIR [--jobs N] [--plant demand|window]
+//          --work DIR [--jobs N] [--options "VELMO OPTIONS"] [--plant demand|window]
 // (--plant: a fault on the epanet-js side only, demands 0.1 % high or the
 //  failure an hour late; passes only when the comparison catches it)
 // (a worker: --worker 1 --network NET --tool EXE --params FILE --first R
@@ -344,7 +344,9 @@ async function runDriver(a) {
   };
   // The analysis parameters as Velmocode writes them for this analysis.
   const inputs = path.join(a.work, "inputs");
-  const saved = run(["save-inputs", "--stress", "contaminant", "--out", inputs]);
+  // --options: further analysis options of velmo, for both commands.
+  const options = a.options ? a.options.split(/\s+/).filter(Boolean) : [];
+  const saved = run(["save-inputs", "--stress", "contaminant", ...options, "--out", inputs]);
   if (saved.status !== 0) failed("save-inputs", saved);
   const params = {
     simDuration: readValue(inputs, "SimDuration.txt"),
@@ -364,7 +366,7 @@ async function runDriver(a) {
   const started = Date.now();
   let engineSeconds = 0;
   const velmo = new Promise((resolve) => {
-    const child = spawn(a.velmo, ["analyse", a.network, "--stress", "contaminant", "--out", ours],
+    const child = spawn(a.velmo, ["analyse", a.network, "--stress", "contaminant", ...options, "--out", ours],
                         { stdio: ["ignore", "pipe", "pipe"] });
     let log = "";
     child.stdout.on("data", (d) => { log += d; });
