@@ -154,6 +154,19 @@ int runCommand(int argc, const char* const* argv) {
   summary->add_option("-t,--title", p.title, "Run title")->required();
   summary->add_flag("--no-plots", p.noPlots, "Do not draw the response-curve plots");
 
+  std::string reportFolder, reportNetwork;
+  bool reportNoMaps = false;
+  CLI::App* reportCommand = app.add_subcommand(
+      "report", "Rebuild the criticality ranking (Criticality.csv), the network maps and "
+                "report.html of a results folder");
+  reportCommand->add_option("folder", reportFolder, "Results folder")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  reportCommand->add_option("--network", reportNetwork,
+                            "Network model (.inp) for the maps (default: the one the analysis ran)")
+      ->check(CLI::ExistingFile);
+  reportCommand->add_flag("--no-plots", reportNoMaps, "Do not draw the network maps");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
@@ -194,6 +207,7 @@ int runCommand(int argc, const char* const* argv) {
   else if (*single) code = runSingle(p, session);
   else if (*multiple) code = runMultiple(p, session);
   else if (*summary) code = runSummary(p, session);
+  else if (*reportCommand) code = runReport(reportFolder, reportNetwork, !reportNoMaps);
   if (code == kExitError) explainFailure(session, p, toolkit);
   detachMessages();
   velmo::setToolkitPathOverride(nullptr);

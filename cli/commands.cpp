@@ -14,6 +14,7 @@
 #include "cli/curve_table.h"
 #include "cli/network_facts.h"
 #include "cli/plot.h"
+#include "cli/report/report_builder.h"
 #include "cli/response_curves.h"
 #include "cli/run_review.h"
 #include "interface/platform/stream_tools.h"
@@ -127,6 +128,19 @@ int runTestRun(AnalysisParameters& p, Session& session) {
   return result == 0 ? kExitOk : kExitError;
 }
 
+int runReport(const std::string& folder, const std::string& network, bool drawMaps) {
+  report::ReportRequest request;
+  request.folder = folder;
+  request.network = network;
+  request.drawMaps = drawMaps;
+  std::string error;
+  if (!report::buildReport(request, stdout, error)) {
+    std::fprintf(stderr, "Error: %s\n", error.c_str());
+    return kExitError;
+  }
+  return kExitOk;
+}
+
 int runSaveInputs(AnalysisParameters& p, Session& session) {
   completeParameters(p);
   if (!ensureFolder(p.out)) return kExitError;
@@ -183,11 +197,16 @@ int runAnalyse(AnalysisParameters& p, Session& session) {
   std::printf("Velmocode analysis of %s: %s failure, %s analysis\n", p.network.c_str(),
               p.stress.c_str(), p.analysis.c_str());
   if (int code = runTestRun(p, session); code != kExitOk) return code;
+  report::recordNote(p.out, report::kInstallationTestFile,
+                     "Installation test passed: " + p.network + " opens and runs.\n");
+  report::recordNote(p.out, report::kNetworkPathFile,
+                     fs::absolute(p.network).lexically_normal().string() + "\n");
   if (int code = runSaveInputs(p, session); code != kExitOk) return code;
   if (int code = runInitialise(p, session, 1); code != kExitOk) return code;
 
   std::printf("\nEstimate\n--------\n");
   if (int code = runInitialise(p, session, 0); code != kExitOk) return code;
+  report::recordNote(p.out, report::kEstimateFile, session.lastReport);
   int elements = elementCount(p);
   const NetworkFacts facts = scanNetwork(p.network);
   warnBeforeRun(p, facts, elements, session);
@@ -215,6 +234,8 @@ int runAnalyse(AnalysisParameters& p, Session& session) {
   std::vector<MagnitudeRuns> runs = reviewRuns(p);
   warnAfterRun(p, facts, runs, session);
   if (int shown = showResponseCurves(p, !p.noPlots, runs); shown != kExitOk) return shown;
+  std::printf("\n");
+  if (int reported = runReport(p.out, p.network, !p.noPlots); reported != kExitOk) return reported;
   std::printf("\nResults are in %s\n", p.out.c_str());
   return analysis;
 }

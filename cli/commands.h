@@ -17,6 +17,8 @@ int runInitialise(AnalysisParameters& p, Session& session, int writeInventory);
 int runSingle(AnalysisParameters& p, Session& session);
 int runMultiple(AnalysisParameters& p, Session& session);
 int runSummary(AnalysisParameters& p, Session& session);
+// Rebuilds Criticality.csv, the maps and report.html of a results folder.
+int runReport(const std::string& folder, const std::string& network, bool drawMaps);
 
 // Prints the response-curve tables of a results folder and draws the plots,
 // with the rows of the magnitudes that ran (all rows when runs is empty).

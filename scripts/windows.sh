@@ -67,6 +67,21 @@ wine "$build_abs/bin/velmo_host.exe" "$(winepath -w "$here/examples/hillside_si.
   "$(winepath -w "$compare/windows")" </dev/null >"$compare/windows.log" 2>&1 ||
   { tail -n 20 "$compare/windows.log" >&2; exit 1; }
 "$linux_build/bin/velmo_compare_results" "$compare/linux" "$compare/windows"
+
+# A front end that keeps its DLLs in a subfolder: Velmocode.dll must take
+# the epanet2.dll beside it, not one in the working folder (a decoy that is
+# no toolkit) nor none at all beside the program.
+layout="$build_abs/dll_subfolder"
+rm -rf "$layout"
+mkdir -p "$layout/program/dlls" "$layout/work"
+cp "$build_abs/bin/velmo_host.exe" "$layout/program/"
+cp "$build_abs/bin/Velmocode.dll" "$build_abs/bin/epanet2.dll" "$layout/program/dlls/"
+cp "$build_abs/bin/Velmocode.dll" "$layout/work/epanet2.dll"
+(cd "$layout/work" && wine "$(winepath -w "$layout/program/velmo_host.exe")" \
+  "$(winepath -w "$here/examples/hillside_si.inp")" "$(winepath -w "$layout/out")" \
+  "$(winepath -w "$layout/program/dlls/Velmocode.dll")" </dev/null >"$layout/host.log" 2>&1) ||
+  { tail -n 20 "$layout/host.log" >&2; echo "windows: epanet2.dll beside Velmocode.dll not used" >&2; exit 1; }
+"$linux_build/bin/velmo_compare_results" "$compare/linux" "$layout/out"
 t_end=$(seconds)
 
 echo "windows target: build $((t_build - t0)) s, wine start $((t_wine - t_build)) s," \

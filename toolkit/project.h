@@ -38,6 +38,7 @@ struct Project {
   std::string inputPath, reportPath, outputPath;
   std::FILE* report = nullptr;  // report file, created by ENopen
   long reportErrors = 0;        // calls of writeReportError, so that one failure is reported once
+  bool reportLineOpen = false;  // the last report line awaits its line end (written with the next line)
   // Kept beside the options it was made from; readers of values refresh it.
   mutable UnitFactorCache unitFactorCache;
 };

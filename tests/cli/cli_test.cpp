@@ -168,6 +168,11 @@ TEST_F(CliTest, AnalyseWritesResultsSummaryAndPlots) {
   EXPECT_EQ(slurp(folder / "Complete.txt"), "1");
   EXPECT_EQ(slurp(folder / "Seed.txt"), "5\n");
   EXPECT_GT(lineCount(folder / "progress.log"), 0);
+  // The engineer's outputs; a toolkit without the map functions gets no map.
+  for (const char* file : {"Criticality.csv", "WorstCombinations.csv", "report.html"})
+    EXPECT_TRUE(fs::exists(folder / file)) << file;
+  EXPECT_TRUE(std::regex_search(o.out, std::regex("Map skipped: the toolkit lacks [A-Za-z, ]*ENgetcoord"))) << o.out;
+  EXPECT_FALSE(fs::exists(folder / "NetworkMap_Pressure.png"));
 
   for (const char* aspect : {"Pressure", "Supply", "Contamination"}) {
     fs::path base = folder / (std::string("ResponseCurve_") + aspect);

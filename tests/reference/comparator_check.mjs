@@ -67,6 +67,7 @@ const cases = [
   { name: "demand off by 1e-3 at zero", want: 1, plant: (l) => { const i = lineOf(l, "demand", 1); editValue(l, i, zero(l, i), (x) => x + 1e-3); } },
   { name: "demand off by 5e-5 at zero", want: 0, plant: (l) => { const i = lineOf(l, "demand", 1); editValue(l, i, zero(l, i), (x) => x + 5e-5); } },
   { name: "quality off by 2e-3 relative", want: 1, plant: (l) => { const i = lineOf(l, "quality", 4, "net.contam"); editValue(l, i, largest(l, i), (x) => x * 1.002); } },
+  { name: "link quality off by 2e-3 relative", want: 1, plant: (l) => { const i = lineOf(l, "linkquality", 4, "net.contam"); editValue(l, i, largest(l, i), (x) => x * 1.002); } },
   { name: "value not a number", want: 1, plant: (l) => editValue(l, lineOf(l, "flow", 2), 0, () => NaN) },
   {
     name: "period time one second late",

@@ -1,9 +1,10 @@
 // Status reports of our engine against EPANET 2.3.5's (epanet-js): each
-// network runs with [REPORT] STATUS YES (or FULL, with --status FULL)
-// through both, period by period, and the two report files must agree line
-// for line, apart from the dates and the input file's name.
+// network runs with [REPORT] STATUS YES (or FULL or NO, with --status)
+// through both, period by period (with --quality its water quality after
+// the hydraulics), and the two report files must agree line for line,
+// apart from the dates and the input file's name.
 // Usage: node compare_reports.mjs --tool <report_toolkit> --library <lib>
-//        --work <dir> [--status YES|FULL] <network.inp>...
+//        --work <dir> [--status YES|FULL|NO] [--quality] <network.inp>...
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
@@ -13,6 +14,9 @@ const args = process.argv.slice(2);
 const option = (name) => { const i = args.indexOf(name); return i >= 0 ? args.splice(i, 2)[1] : undefined; };
 const tool = option("--tool"), library = option("--library"), work = option("--work");
 const status = (option("--status") ?? "YES").toUpperCase();
+const qualityAt = args.indexOf("--quality");
+const withQuality = qualityAt >= 0;
+if (withQuality) args.splice(qualityAt, 1);
 if (!tool || !library || !work || args.length === 0) {
   console.error("usage: compare_reports.mjs --tool <report_toolkit> --library <lib> --work <dir> <network>...");
   process.exit(2);
@@ -31,7 +35,7 @@ function withStatusReport(text) {
   return lines.join("\n") + "\n";
 }
 
-const dateOrName = /^\s*(Page 1 |Analysis begun |Input Data File )/;
+const dateOrName = /^\s*(Page 1 |Analysis begun |Analysis ended |Input Data File )/;
 const masked = (text) => text.split(/\r?\n/).map((l) => l.replace(/\s+$/, "")).map((l) => (dateOrName.test(l) ? "<masked>" : l));
 
 const ws = new Workspace();
@@ -47,17 +51,23 @@ for (const network of args) {
   try {
     p.open("net.inp", "ref.rpt", "");
     p.openH();
-    p.initH(0);
+    p.initH(withQuality ? 1 : 0);
     let step;
     do { p.runH(); step = p.nextH(); } while (step > 0);
     p.closeH();
+    if (withQuality) {
+      p.openQ();
+      p.initQ(0);
+      do { p.runQ(); step = p.nextQ(); } while (step > 0);
+      p.closeQ();
+    }
   } catch (e) {
     // A failed run still leaves its report, which is what is compared.
   }
   try { p.close(); } catch (e) {}
   const ref = ws.readFile("ref.rpt");
   const oursPath = path.join(work, name + ".rpt");
-  execFileSync(tool, [library, inp, oursPath]);
+  execFileSync(tool, withQuality ? [library, inp, oursPath, "quality"] : [library, inp, oursPath]);
   const ours = fs.readFileSync(oursPath, "utf8");
   fs.writeFileSync(path.join(work, name + ".ref.rpt"), ref);
   const a = masked(ref), b = masked(ours);

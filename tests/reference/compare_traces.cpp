@@ -100,7 +100,7 @@ class TraceReader {
   long lineNo_ = 0;
 };
 
-bool isHeadLike(const std::string& q) { return q == "head" || q == "pressure"; }
+bool isHeadLike(const std::string& q) { return q == "head" || q == "pressure" || q == "qhead"; }
 
 void compareValues(const std::string& quantity, long t, const std::vector<double>& ref,
                    const std::vector<double>& ours, const std::vector<std::string>& labels,
@@ -224,7 +224,8 @@ void compareCase(TraceReader& refIn, TraceReader& ourIn, CaseResult& r) {
       ourIn.skipCase(lb);
       return;
     }
-    const std::vector<std::string>& labels = ta == "flow" ? linkIds : (ta == "level" || ta == "volume") ? tankIds : nodeIds;
+    const bool perLink = ta == "flow" || ta == "linkquality" || ta == "qflow";
+    const std::vector<std::string>& labels = perLink ? linkIds : (ta == "level" || ta == "volume") ? tankIds : nodeIds;
     compareValues(ta, t, a, b, labels, r);
   }
 }
@@ -256,7 +257,7 @@ void printCase(const CaseResult& r) {
     for (long s : r.shiftTimes) std::printf(" %ld", s);
     std::printf(")\n");
   }
-  static const char* order[] = {"head", "pressure", "demand", "level", "volume", "flow", "quality"};
+  static const char* order[] = {"head", "pressure", "demand", "level", "volume", "flow", "quality", "linkquality", "qhead", "qdemand", "qflow"};
   for (const char* q : order) {
     auto it = r.worst.find(q);
     if (it == r.worst.end() || it->second.compared == 0) continue;

@@ -5,6 +5,7 @@
 //          --tracer EXE --library LIB --compare EXE --work DIR
 // Case tokens: h24 (hydraulics, 24 h), hown (own duration), qown (own quality
 // settings), contam (24 h with the contaminant treatment), age, trace:<node>,
+// booster:<node> (own duration, the contaminant treatment at that node only),
 // reject:<code> (ENopen must fail with that code).
 import fs from "node:fs";
 import path from "node:path";
@@ -31,6 +32,7 @@ export function caseRows(name, network, tokens) {
     if (tok === "contam") return row("86400", "contam");
     if (tok === "age") return row("own", "age");
     if (tok.startsWith("trace:")) return row("own", tok);
+    if (tok.startsWith("booster:")) return row("own", tok);
     if (tok.startsWith("reject:")) return row("86400", "none", `error:${tok.slice(7)}`);
     throw new Error(`unknown case token ${tok}`);
   });

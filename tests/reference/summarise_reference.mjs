@@ -10,7 +10,7 @@ if (!root) {
   console.error("usage: node summarise_reference.mjs <work folder>");
   process.exit(2);
 }
-const quantities = ["head", "pressure", "demand", "level", "volume", "flow", "quality"];
+const quantities = ["head", "pressure", "demand", "level", "volume", "flow", "quality", "linkquality"];
 const rows = [];
 for (const dir of fs.readdirSync(root).sort()) {
   const file = path.join(root, dir, "comparison.txt");

@@ -9,7 +9,7 @@ import { Workspace, Project } from "epanet-js";
 // Published toolkit codes (EPANET 2 toolkit reference).
 const EN = {
   NODECOUNT: 0, LINKCOUNT: 2, DURATION: 0,
-  HEAD: 10, PRESSURE: 11, DEMAND: 9, TANKLEVEL: 8, TANKVOLUME: 24, QUALITY: 12, FLOW: 8,
+  HEAD: 10, PRESSURE: 11, DEMAND: 9, TANKLEVEL: 8, TANKVOLUME: 24, QUALITY: 12, FLOW: 8, LINKQUAL: 14,
   SOURCEQUAL: 5, SOURCEPAT: 6, SOURCETYPE: 7,
   TANK: 2, CHEM: 1, AGE: 2, TRACE: 3, MASS: 1,
 };
@@ -68,7 +68,7 @@ class TraceWriter {
 
 function valuesLine(label, count, get) {
   const v = new Array(count);
-  const what = label === "flow" ? "getlinkvalue" : "getnodevalue";
+  const what = label === "flow" || label === "linkquality" || label === "qflow" ? "getlinkvalue" : "getnodevalue";
   call(what, () => { for (let i = 0; i < count; i++) v[i] = String(get(i + 1)); });
   return count ? `${label} ${v.join(" ")}` : label;
 }
@@ -124,7 +124,8 @@ function runCase(ws, c, out) {
 
     if (withQuality) {
       const durationS = call("gettimeparam", () => project.getTimeParameter(EN.DURATION));
-      if (c.quality === "contam") {
+      const booster = c.quality.startsWith("booster:") ? c.quality.slice(8) : null;
+      if (c.quality === "contam" || booster !== null) {
         call("setqualtype", () => project.setQualityType(EN.CHEM, "Contaminant", "mg/L", ""));
       } else if (c.quality === "age") {
         call("setqualtype", () => project.setQualityType(EN.AGE, "", "", ""));
@@ -134,11 +135,11 @@ function runCase(ws, c, out) {
         throw new Error(`unknown quality setup: ${c.quality}`);
       }
       call("openQ", () => project.openQ());
-      if (c.quality === "contam") {
+      if (c.quality === "contam" || booster !== null) {
         call("addpattern", () => project.addPattern("Contam"));
         const pat = call("getpatternindex", () => project.getPatternIndex("Contam"));
         call("setpattern", () => project.setPattern(pat, contaminantPattern(durationS)));
-        const injecting = new Set(contaminantNodes(n));
+        const injecting = new Set(booster !== null ? [nodeIds.indexOf(booster) + 1] : contaminantNodes(n));
         for (let i = 1; i <= n; i++) {
           call("setnodevalue", () => project.setNodeValue(i, EN.SOURCEPAT, pat));
           call("setnodevalue", () => project.setNodeValue(i, EN.SOURCETYPE, EN.MASS));
@@ -149,9 +150,18 @@ function runCase(ws, c, out) {
       for (;;) {
         const t = call("runQ", () => project.runQ());
         const quality = valuesLine("quality", n, (i) => project.getNodeValue(i, EN.QUALITY));
+        const linkQuality = valuesLine("linkquality", m, (j) => project.getLinkValue(j, EN.LINKQUAL));
+        // The hydraulics a caller reads during the quality run.
+        const qHead = valuesLine("qhead", n, (i) => project.getNodeValue(i, EN.HEAD));
+        const qDemand = valuesLine("qdemand", n, (i) => project.getNodeValue(i, EN.DEMAND));
+        const qFlow = valuesLine("qflow", m, (j) => project.getLinkValue(j, EN.FLOW));
         const tstep = call("nextQ", () => project.nextQ());
         out.line(`Q ${t} ${tstep}`);
         out.line(quality);
+        out.line(linkQuality);
+        out.line(qHead);
+        out.line(qDemand);
+        out.line(qFlow);
         if (tstep <= 0) break;
       }
       call("closeQ", () => project.closeQ());

@@ -65,11 +65,13 @@ class CaseRun {
     if (failed("getcount", en_.ENgetcount(kLinkCount, &m), f)) return f;
     std::vector<int> allNodes, tanks;
     std::vector<int> types;
+    std::vector<std::string> nodeIds;
     std::string ids;
     char id[kIdBufferSize + 1] = {0};
     for (int i = 1; i <= n; ++i) {
       if (failed("getnodeid", en_.ENgetnodeid(i, id), f)) return f;
       ids += std::string(" ") + id;
+      nodeIds.push_back(id);
       int type = 0;
       if (failed("getnodetype", en_.ENgetnodetype(i, &type), f)) return f;
       types.push_back(type);
@@ -127,7 +129,8 @@ class CaseRun {
     long durationS = 0;
     if (failed("gettimeparam", en_.ENgettimeparam(kDuration, &durationS), f)) return f;
     int setCode = 0;
-    if (c.quality == "contam") {
+    const bool booster = c.quality.rfind("booster:", 0) == 0;
+    if (c.quality == "contam" || booster) {
       setCode = en_.ENsetqualtype(kChem, "Contaminant", "mg/L", "");
     } else if (c.quality == "age") {
       setCode = en_.ENsetqualtype(kAge, "", "", "");
@@ -139,14 +142,19 @@ class CaseRun {
     }
     if (failed("setqualtype", setCode, f)) return f;
     if (failed("openQ", en_.ENopenQ(), f)) return f;
-    if (c.quality == "contam") {
+    if (c.quality == "contam" || booster) {
       if (failed("addpattern", en_.ENaddpattern("Contam"), f)) return f;
       int pat = 0;
       if (failed("getpatternindex", en_.ENgetpatternindex("Contam", &pat), f)) return f;
       const std::vector<float> mult = contaminantPattern(durationS);
       if (failed("setpattern", en_.ENsetpattern(pat, mult.data(), static_cast<int>(mult.size())), f))
         return f;
-      const std::vector<int> picks = contaminantNodes(n);
+      std::vector<int> picks = contaminantNodes(n);
+      if (booster) {
+        picks.clear();
+        for (int i = 1; i <= n; ++i)
+          if (nodeIds[static_cast<size_t>(i - 1)] == c.quality.substr(8)) picks.push_back(i);
+      }
       const std::set<int> injecting(picks.begin(), picks.end());
       for (int i = 1; i <= n; ++i) {
         if (failed("setnodevalue", en_.ENsetnodevalue(i, kSourcePat, static_cast<float>(pat)), f)) return f;
@@ -156,14 +164,25 @@ class CaseRun {
       }
     }
     if (failed("initQ", en_.ENinitQ(0), f)) return f;
-    std::vector<float> quality;
+    std::vector<float> quality, linkQuality(static_cast<size_t>(m)), qHead, qDemand, qFlow(static_cast<size_t>(m));
     for (;;) {
       long t = 0, tstep = 0;
       if (failed("runQ", en_.ENrunQ(&t), f)) return f;
       if ((f = readNodes(kQuality, allNodes, quality)).call) return f;
+      for (int j = 1; j <= m; ++j)
+        if (failed("getlinkvalue", en_.ENgetlinkvalue(j, kLinkQuality, &linkQuality[j - 1]), f)) return f;
+      // The hydraulics a caller reads during the quality run.
+      if ((f = readNodes(kHead, allNodes, qHead)).call) return f;
+      if ((f = readNodes(kDemand, allNodes, qDemand)).call) return f;
+      for (int j = 1; j <= m; ++j)
+        if (failed("getlinkvalue", en_.ENgetlinkvalue(j, kFlow, &qFlow[j - 1]), f)) return f;
       if (failed("nextQ", en_.ENnextQ(&tstep), f)) return f;
       std::fprintf(out_, "Q %ld %ld\n", t, tstep);
       writeValues("quality", quality);
+      writeValues("linkquality", linkQuality);
+      writeValues("qhead", qHead);
+      writeValues("qdemand", qDemand);
+      writeValues("qflow", qFlow);
       if (tstep <= 0) break;
     }
     failed("closeQ", en_.ENcloseQ(), f);

@@ -4,7 +4,8 @@
 // window, the window's end gives back the unstressed network, and the
 // held-closed values are those of the reference simulator (epanet-js gives
 // J1 3.221 m at hour 7 with the pump held closed, 7.469 m with the pipe
-// held closed; tests/reference/failure_hold_check.mjs).
+// held closed against its controls or its rule;
+// tests/reference/failure_hold_check.mjs).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -116,16 +117,16 @@ TEST_F(HoldOnEngine, PipeThatControlsOpenStaysFailed) {
   expectHeldForTheWindow(network, 1, 7.469f);
 }
 
-// Our engine has no function that switches a rule off: the analysis warns
-// once, and the rule reopens the pipe at hour 8.
-TEST_F(HoldOnEngine, RuleThatOpensAPipeIsWarnedOfOnce) {
-  const std::vector<double> duration = analyse(fixture("pipe_open_rule.inp"), 1, "FailureDur_pressure.txt");
+// The rule that reopens the pipe at hour 8 is switched off for the window
+// (ENsetruleenabled) and back on at its end, without a warning.
+TEST_F(HoldOnEngine, PipeThatARuleOpensStaysFailed) {
+  const std::string network = fixture("pipe_open_rule.inp");
+  const std::vector<double> duration = analyse(network, 1, "FailureDur_pressure.txt");
   ASSERT_EQ(duration.size(), 4u);
-  EXPECT_LT(duration[1], 3600.0 * kFailDur);
-  EXPECT_EQ(messages_, std::vector<std::string>{
-                           "Warning: The toolkit cannot switch off rule-based controls: a rule of "
-                           "the network (it has 1) may reopen a failed pipe inside its failure "
-                           "window"});
+  EXPECT_EQ(duration[0], 0.0);
+  EXPECT_EQ(duration[1], 3600.0 * kFailDur);  // P1
+  EXPECT_TRUE(messages_.empty()) << messages_[0];
+  expectHeldForTheWindow(network, 1, 7.469f);
 }
 
 }  // namespace

@@ -185,11 +185,12 @@ static void prepare(const Exports* x, const char* label, const char* network, co
 }
 
 #if defined(_WIN32)
-/* Velmocode loads "epanet2.dll" by name, releasing it at the end of each
-   call. The system's search for that name is the process's own (the
-   program's folder first; the folder of the DLL that asks is not searched),
-   so the same LoadLibraryA from here shows which engine the analysis ran
-   on: it must be the one in this program's folder. */
+/* Velmocode loads "epanet2.dll" from its own folder first, releasing it at
+   the end of each call. With both DLLs in the program's folder (the default
+   layout), the system's search from here finds the same file, so this
+   LoadLibraryA shows which engine the analysis ran on: it must be the one
+   in this program's folder. A library given by path is checked by the
+   caller's layout instead (see scripts/windows.sh). */
 static void checkEngineBesideProgram(void) {
   char program[MAX_PATH], engine[MAX_PATH];
   HMODULE module = LoadLibraryA("epanet2.dll");
@@ -332,7 +333,7 @@ int main(int argc, char** argv) {
   expectResult("Velmo_ExtractSummary", "D", x.extractSummary("Hillside demand", folderD, 3, 0), 0);
 
 #if defined(_WIN32)
-  checkEngineBesideProgram();
+  if (argc <= 3) checkEngineBesideProgram();
 #endif
   checkAnalysisFiles(folderA, "FailureStatus_pipes.txt");
   checkAnalysisFiles(folderB, "FailureStatus_pipes.txt");

@@ -20,7 +20,7 @@ TOOLKIT_API EN_getcontrol(EN_Project ph, int index, int* type, int* linkIndex, d
   const Control& c = net.controls[index - 1];
   const UnitFactors f = factors(p);
   *type = static_cast<int>(c.type);
-  *linkIndex = c.enabled ? c.link + 1 : 0;
+  *linkIndex = c.detached ? 0 : c.link + 1;
   // A control that only sets a status reports -1e10 for CLOSED and 1e10
   // for OPEN, as EPANET 2.3 does.
   double s = c.hasSetting ? settingToUser(p, c.link, c.setting) : (c.status == LinkStatus::Closed ? -1.0e10 : 1.0e10);
@@ -47,9 +47,9 @@ TOOLKIT_API EN_setcontrol(EN_Project ph, int index, int type, int linkIndex, dou
   if (index < 1 || index > static_cast<int>(net.controls.size())) return kErrNoControl;
   if (type < EN_LOWLEVEL || type > EN_TIMEOFDAY) return kErrParameter;
   Control& c = net.controls[index - 1];
-  // Link 0 switches the control off.
+  // Link 0 detaches the control from its link; its enabled flag stays.
   if (linkIndex == 0) {
-    c.enabled = false;
+    c.detached = true;
     notifyModelChange(p);
     return 0;
   }
@@ -95,6 +95,27 @@ TOOLKIT_API EN_setcontrol(EN_Project ph, int index, int type, int linkIndex, dou
   return 0;
 }
 
+TOOLKIT_API EN_getcontrolenabled(EN_Project ph, int index, int* enabled) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  const Project& p = *ph->project;
+  if (!enabled) return kErrNumber;
+  *enabled = 0;
+  if (!p.open) return kErrNoNetwork;
+  if (index < 1 || index > static_cast<int>(p.network.controls.size())) return kErrNoControl;
+  *enabled = p.network.controls[index - 1].enabled ? 1 : 0;
+  return 0;
+}
+
+TOOLKIT_API EN_setcontrolenabled(EN_Project ph, int index, int enabled) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
+  if (!p.open) return kErrNoNetwork;
+  if (index < 1 || index > static_cast<int>(p.network.controls.size())) return kErrNoControl;
+  if (enabled != 0 && enabled != 1) return kErrNumber;
+  p.network.controls[index - 1].enabled = enabled == 1;
+  return 0;
+}
+
 // The 2.0-style functions: the same on the default project, values in
 // single precision.
 
@@ -112,4 +133,12 @@ TOOLKIT_API ENgetcontrol(int index, int* type, int* linkIndex, float* setting, i
 
 TOOLKIT_API ENsetcontrol(int index, int type, int linkIndex, float setting, int nodeIndex, float level) {
   return EN_setcontrol(defaultHandle(), index, type, linkIndex, setting, nodeIndex, level);
+}
+
+TOOLKIT_API ENgetcontrolenabled(int index, int* enabled) {
+  return EN_getcontrolenabled(defaultHandle(), index, enabled);
+}
+
+TOOLKIT_API ENsetcontrolenabled(int index, int enabled) {
+  return EN_setcontrolenabled(defaultHandle(), index, enabled);
 }

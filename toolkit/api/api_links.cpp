@@ -351,6 +351,30 @@ TOOLKIT_API EN_getlinknodes(EN_Project ph, int index, int* node1, int* node2) {
   return 0;
 }
 
+TOOLKIT_API EN_getvertexcount(EN_Project ph, int index, int* count) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
+  if (!count) return kErrNumber;
+  *count = 0;
+  if (!p.open) return kErrNoNetwork;
+  if (!validLink(p, index)) return kErrUndefLink;
+  *count = static_cast<int>(p.network.links[index - 1].vertices.size());
+  return 0;
+}
+
+TOOLKIT_API EN_getvertex(EN_Project ph, int index, int vertex, double* x, double* y) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
+  if (!x || !y) return kErrNumber;
+  if (!p.open) return kErrNoNetwork;
+  if (!validLink(p, index)) return kErrUndefLink;
+  const std::vector<MapPoint>& points = p.network.links[index - 1].vertices;
+  if (vertex < 1 || vertex > static_cast<int>(points.size())) return kErrBadVertex;
+  *x = points[vertex - 1].x;
+  *y = points[vertex - 1].y;
+  return 0;
+}
+
 namespace {
 template <typename Value>
 inline int getLinkValue(const Project& p, int index, int property, Value* value) {
@@ -423,6 +447,14 @@ TOOLKIT_API ENgetlinktype(int index, int* linkType) {
 
 TOOLKIT_API ENgetlinknodes(int index, int* node1, int* node2) {
   return EN_getlinknodes(defaultHandle(), index, node1, node2);
+}
+
+TOOLKIT_API ENgetvertexcount(int index, int* count) {
+  return EN_getvertexcount(defaultHandle(), index, count);
+}
+
+TOOLKIT_API ENgetvertex(int index, int vertex, double* x, double* y) {
+  return EN_getvertex(defaultHandle(), index, vertex, x, y);
 }
 
 TOOLKIT_API ENgetlinkvalue(int index, int property, float* value) {

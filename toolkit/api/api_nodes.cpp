@@ -327,6 +327,19 @@ TOOLKIT_API EN_getnodetype(EN_Project ph, int index, int* nodeType) {
   return 0;
 }
 
+TOOLKIT_API EN_getcoord(EN_Project ph, int index, double* x, double* y) {
+  if (!isLive(ph)) return kErrNoNetwork;
+  Project& p = *ph->project;
+  if (!x || !y) return kErrNumber;
+  if (!p.open) return kErrNoNetwork;
+  if (!validNode(p, index)) return kErrUndefNode;
+  const Node& node = p.network.nodes[index - 1];
+  if (!node.hasCoordinates) return kErrNoCoords;
+  *x = node.x;
+  *y = node.y;
+  return 0;
+}
+
 TOOLKIT_API EN_getnodevalue(EN_Project ph, int index, int property, double* value) {
   if (!isLive(ph)) return kErrNoNetwork;
   return getNodeValue(*ph->project, index, property, value);
@@ -412,6 +425,10 @@ TOOLKIT_API ENgetnodeid(int index, char* id) {
 
 TOOLKIT_API ENgetnodetype(int index, int* nodeType) {
   return EN_getnodetype(defaultHandle(), index, nodeType);
+}
+
+TOOLKIT_API ENgetcoord(int index, double* x, double* y) {
+  return EN_getcoord(defaultHandle(), index, x, y);
 }
 
 TOOLKIT_API ENgetnodevalue(int index, int property, float* value) {

@@ -175,7 +175,10 @@ TOOLKIT_API EN_closeQ(EN_Project ph) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
-  if (p.qualityOpen) closeQuality(p);
+  if (p.qualityOpen) {
+    closeQuality(p);
+    writeAnalysisEnded(p);
+  }
   p.qualityOpen = false;
   return 0;
 }
@@ -196,6 +199,7 @@ TOOLKIT_API EN_solveQ(EN_Project ph) {
       if (c > 100 || step <= 0) break;
     }
     closeQuality(p);
+    writeAnalysisEnded(p);
     p.qualityOpen = false;
     return c;
   });

@@ -126,6 +126,9 @@ TOOLKIT_API EN_getoption(EN_Project ph, int option, double* value) {
     case EN_TANKORDER: v = r.tankOrder; break;
     case EN_CONCENLIMIT: v = r.limitingPotential; break;
     case EN_DEMANDPATTERN: v = o.defaultPattern; break;
+    case EN_EMITBACKFLOW: v = o.emitterBackflow ? 1 : 0; break;
+    case EN_PRESS_UNITS: v = static_cast<int>(o.pressureUnits); break;
+    case EN_STATUS_REPORT: v = o.statusReport ? (o.statusFull ? EN_FULL_REPORT : EN_NORMAL_REPORT) : EN_NO_REPORT; break;
     default: return kErrParameter;
   }
   *value = v;
@@ -262,6 +265,29 @@ TOOLKIT_API EN_setoption(EN_Project ph, int option, double value) {
             d.pattern = pat;
             d.usesDefaultPattern = pat > 0;
           }
+      break;
+    }
+    case EN_EMITBACKFLOW:
+      if (v != 0.0 && v != 1.0) return kErrOptionValue;
+      o.emitterBackflow = v == 1.0;
+      break;
+    case EN_PRESS_UNITS: {
+      // Any unit whatever the flow units; values held in user units keep
+      // their meaning (they are kept internally here). A code above 4
+      // answers 205, as EPANET 2.3.5 does.
+      if (v < 0.0) return kErrOptionValue;
+      const long units = std::lround(v);
+      if (units > EN_FEET) return kErrUndefPattern;
+      o.pressureUnits = static_cast<PressureUnits>(units);
+      o.pressureUnitsGiven = true;
+      break;
+    }
+    case EN_STATUS_REPORT: {
+      if (v < 0.0) return kErrOptionValue;
+      const long level = std::lround(v);
+      if (level > EN_FULL_REPORT) return kErrOptionValue;
+      o.statusReport = level != EN_NO_REPORT;
+      o.statusFull = level == EN_FULL_REPORT;
       break;
     }
     default: return kErrParameter;

@@ -284,6 +284,8 @@ void emitterHeadloss(const Context& c, int i, double& hloss, double& hgrad) {
   } else {
     hloss = hgrad * q / qexp;
   }
+  // Without backflow the barrier holds the emitter's outflow at 0 or above.
+  if (!c.net.options.emitterBackflow) addLowerBarrier(q, hloss, hgrad);
 }
 
 void demandHeadloss(const Context& c, int i, double dp, double n, double& hloss, double& hgrad) {

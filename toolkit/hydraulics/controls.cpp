@@ -13,7 +13,7 @@ constexpr long kSecondsPerDay = 86400;
 long roundToLong(double x) { return x >= 0.0 ? static_cast<long>(x + 0.5) : static_cast<long>(x - 0.5); }
 
 bool validControl(const Context& c, const Control& control) {
-  return control.enabled && control.link >= 0 && control.link < static_cast<int>(c.net.links.size());
+  return controlActs(control) && control.link >= 0 && control.link < static_cast<int>(c.net.links.size());
 }
 
 }  // namespace

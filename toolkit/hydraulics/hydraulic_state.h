@@ -14,18 +14,6 @@ namespace engine {
 // has no pressure or flow setting), as the solver keeps it.
 constexpr double kMissingSetting = -1.0e10;
 
-// One solved hydraulic period, as the quality solver needs it.
-struct HydraulicSnapshot {
-  long time = 0;                    // period start, s
-  long step = 0;                    // length of the period (ENnextH's step), s
-  std::vector<double> nodeDemand;   // cfs, actual (incl. emitters; PDA-reduced)
-  std::vector<double> nodeHead;     // ft
-  std::vector<double> linkFlow;     // cfs
-  std::vector<char> linkOpen;       // 1 when the link carries flow (not closed)
-  std::vector<double> linkSetting;  // current setting (pumps: speed)
-  std::vector<double> tankVolume;   // ft3, per Network::tanks entry
-};
-
 // Solver status of a link during a simulation (finer than the input status).
 enum class SolverLinkStatus {
   XHead = 0,    // pump cannot deliver head (closed)
@@ -39,6 +27,19 @@ enum class SolverLinkStatus {
   Filling,      // tanks
   Emptying,
   Overflowing
+};
+
+// One solved hydraulic period, as the quality solver needs it.
+struct HydraulicSnapshot {
+  long time = 0;                    // period start, s
+  long step = 0;                    // length of the period (ENnextH's step), s
+  std::vector<double> nodeDemand;   // cfs, actual (incl. emitters; PDA-reduced)
+  std::vector<double> nodeHead;     // ft
+  std::vector<double> linkFlow;     // cfs
+  std::vector<char> linkOpen;       // 1 when the link carries flow (not closed)
+  std::vector<SolverLinkStatus> linkStatus;  // the solver's status of each link
+  std::vector<double> linkSetting;  // current setting (pumps: speed)
+  std::vector<double> tankVolume;   // ft3, per Network::tanks entry
 };
 
 struct HydraulicState {

@@ -63,6 +63,7 @@ void keepSnapshot(Context& c) {
   s.linkFlow = c.st.flow;
   s.linkOpen.resize(c.st.status.size());
   for (size_t k = 0; k < c.st.status.size(); ++k) s.linkOpen[k] = c.st.status[k] > SolverLinkStatus::Closed ? 1 : 0;
+  s.linkStatus = c.st.status;
   s.linkSetting = c.st.setting;
   s.tankVolume = c.st.tankVolume;
   c.st.periods.push_back(std::move(s));

@@ -181,7 +181,9 @@ bool pressureSwitchControls(Context& c) {
     if (k < 0 || k >= static_cast<int>(c.net.links.size())) continue;
     const int n = control.node;
     if (n < 0 || isFixedGrade(c, n)) continue;
-    if (!control.enabled) continue;
+    // Switched-off controls on junction pressures act here all the same:
+    // EPANET 2.3.5 reads the flag in the period's controls only.
+    if (control.detached) continue;
     bool reset = false;
     if (control.type == ControlType::LowLevel && c.st.head[n] <= control.gradeFt + kHeadTol) reset = true;
     if (control.type == ControlType::HighLevel && c.st.head[n] >= control.gradeFt - kHeadTol) reset = true;

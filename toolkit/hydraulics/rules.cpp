@@ -220,6 +220,7 @@ int checkRules(Context& c, long dt) {
   const int nr = static_cast<int>(c.net.rules.size());
   for (int r = 0; r < nr; ++r) {
     const Rule& rule = c.net.rules[r];
+    if (!rule.enabled) continue;  // a switched-off rule neither acts nor takes its ELSE branch
     if (evaluatePremises(c, rule)) collectActions(c, r, rule.thenActions, list);
     else if (!rule.elseActions.empty()) collectActions(c, r, rule.elseActions, list);
   }

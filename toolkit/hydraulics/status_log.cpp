@@ -33,11 +33,10 @@ SolverLinkStatus tankState(const Context& c, const Tank& tank) {
   const double q = c.st.demand[tank.node];
   if (std::fabs(q) < 0.001) return SolverLinkStatus::Closed;
   if (q < 0.0) return SolverLinkStatus::Emptying;
-  // A full tank that still takes water in spills it. That is a tank that
-  // may overflow, or one whose volume ended a filling event a last bit over
-  // its limit while its head stayed under the top and its inlet open.
-  const int t = c.net.nodes[tank.node].tank;
-  if (!tank.isReservoir && c.st.tankVolume[t] >= tank.maxVolumeFt3) return SolverLinkStatus::Overflowing;
+  // A tank taking water in with its head within 0.001 ft of its top is
+  // reported overflowing, as EPANET words it.
+  if (!tank.isReservoir && tank.areaFt2 > 0.0 && std::fabs(c.st.head[tank.node] - tank.maxHeadFt) < 0.001)
+    return SolverLinkStatus::Overflowing;
   return SolverLinkStatus::Filling;
 }
 
@@ -52,7 +51,8 @@ void writeStatusHeader(Context& c) {
   ws.loggedLinkStatus = c.st.status;
   ws.loggedTankStatus.assign(c.net.tanks.size(), SolverLinkStatus::TempClosed);
   if (!c.net.options.statusReport) return;
-  writeStatusLine(c, "");
+  // Right after "Analysis begun", whose date ends its own line, this
+  // follows a blank line, as in EPANET's reports.
   writeStatusLine(c, " ");
   writeStatusLine(c, "Hydraulic Status:");
   writeStatusLine(c, std::string(71, '-'));
@@ -259,6 +259,7 @@ void addToFlowBalance(Context& c, long dt) {
     writeStatusLine(c, line);
   }
   writeStatusLine(c, std::string(32, '='));
+  endReportLine(c.project);
 }
 
 }  // namespace hydraulics

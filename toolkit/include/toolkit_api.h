@@ -74,8 +74,13 @@ enum TkOption {
   EN_HEADERROR = 5, EN_FLOWCHANGE = 6, EN_HEADLOSSFORM = 7, EN_GLOBALEFFIC = 8, EN_GLOBALPRICE = 9,
   EN_GLOBALPATTERN = 10, EN_DEMANDCHARGE = 11, EN_SP_GRAVITY = 12, EN_SP_VISCOS = 13,
   EN_UNBALANCED = 14, EN_CHECKFREQ = 15, EN_MAXCHECK = 16, EN_DAMPLIMIT = 17, EN_SP_DIFFUS = 18,
-  EN_BULKORDER = 19, EN_WALLORDER = 20, EN_TANKORDER = 21, EN_CONCENLIMIT = 22, EN_DEMANDPATTERN = 23
+  EN_BULKORDER = 19, EN_WALLORDER = 20, EN_TANKORDER = 21, EN_CONCENLIMIT = 22, EN_DEMANDPATTERN = 23,
+  EN_EMITBACKFLOW = 24, EN_PRESS_UNITS = 25, EN_STATUS_REPORT = 26
 };
+
+/* Pressure units (EN_PRESS_UNITS) and status report levels (EN_STATUS_REPORT) */
+enum TkPressureUnits { EN_PSI = 0, EN_KPA = 1, EN_METERS = 2, EN_BAR = 3, EN_FEET = 4 };
+enum TkStatusReport { EN_NO_REPORT = 0, EN_NORMAL_REPORT = 1, EN_FULL_REPORT = 2 };
 
 enum TkNodeType { EN_JUNCTION = 0, EN_RESERVOIR = 1, EN_TANK = 2 };
 enum TkLinkType { EN_CVPIPE = 0, EN_PIPE = 1, EN_PUMP = 2, EN_PRV = 3, EN_PSV = 4, EN_PBV = 5,
@@ -88,6 +93,24 @@ enum TkControlType { EN_LOWLEVEL = 0, EN_HILEVEL = 1, EN_TIMER = 2, EN_TIMEOFDAY
 enum TkMixModel { EN_MIX1 = 0, EN_MIX2 = 1, EN_FIFO = 2, EN_LIFO = 3 };
 enum TkLinkStatus { EN_CLOSED = 0, EN_OPEN = 1 };
 enum TkInitHydFlag { EN_NOSAVE = 0, EN_SAVE = 1, EN_INITFLOW = 10, EN_SAVE_AND_INIT = 11 };
+
+/* Rule-based controls (EN_getpremise, EN_getthenaction). A premise's
+ * logical operator is TK_RULE_AND for its IF and AND clauses, TK_RULE_OR
+ * for OR; its relational operator is one of EN_R_EQ to EN_R_GT (IS, NOT,
+ * BELOW and ABOVE read as their symbols). A premise or action on a status
+ * gives its value or setting as EN_MISSING; an action that sets a setting
+ * gives status -1. */
+enum TkRuleLogic { TK_RULE_IF = 1, TK_RULE_AND = 2, TK_RULE_OR = 3 };
+enum TkRuleObject { EN_R_NODE = 6, EN_R_LINK = 7, EN_R_SYSTEM = 8 };
+enum TkRuleVariable {
+  EN_R_DEMAND = 0, EN_R_HEAD = 1, EN_R_GRADE = 2, EN_R_LEVEL = 3, EN_R_PRESSURE = 4, EN_R_FLOW = 5,
+  EN_R_STATUS = 6, EN_R_SETTING = 7, EN_R_POWER = 8, EN_R_TIME = 9, EN_R_CLOCKTIME = 10,
+  EN_R_FILLTIME = 11, EN_R_DRAINTIME = 12
+};
+enum TkRuleOperator { EN_R_EQ = 0, EN_R_NE = 1, EN_R_LE = 2, EN_R_GE = 3, EN_R_LT = 4, EN_R_GT = 5,
+                      EN_R_IS = 6, EN_R_NOT = 7, EN_R_BELOW = 8, EN_R_ABOVE = 9 };
+enum TkRuleStatus { EN_R_IS_OPEN = 1, EN_R_IS_CLOSED = 2, EN_R_IS_ACTIVE = 3 };
+#define EN_MISSING (-1.0e10)
 
 /* Project handles. A project made by EN_createproject holds no network
  * until EN_open; projects share no state, so separate threads may each run
@@ -123,6 +146,7 @@ TOOLKIT_API EN_getnumdemands(EN_Project ph, int nodeIndex, int* numDemands);
 TOOLKIT_API EN_getbasedemand(EN_Project ph, int nodeIndex, int demandIndex, double* baseDemand);
 TOOLKIT_API EN_setbasedemand(EN_Project ph, int nodeIndex, int demandIndex, double baseDemand);
 TOOLKIT_API EN_getdemandpattern(EN_Project ph, int nodeIndex, int demandIndex, int* patIndex);
+TOOLKIT_API EN_getcoord(EN_Project ph, int index, double* x, double* y);
 
 /* Links */
 TOOLKIT_API EN_getlinkindex(EN_Project ph, const char* id, int* index);
@@ -133,6 +157,8 @@ TOOLKIT_API EN_getlinkvalue(EN_Project ph, int index, int property, double* valu
 TOOLKIT_API EN_setlinkvalue(EN_Project ph, int index, int property, double value);
 TOOLKIT_API EN_getpumptype(EN_Project ph, int linkIndex, int* pumpType);
 TOOLKIT_API EN_getheadcurveindex(EN_Project ph, int linkIndex, int* curveIndex);
+TOOLKIT_API EN_getvertexcount(EN_Project ph, int index, int* count);
+TOOLKIT_API EN_getvertex(EN_Project ph, int index, int vertex, double* x, double* y);
 
 /* Time parameters and options */
 TOOLKIT_API EN_gettimeparam(EN_Project ph, int param, long* value);
@@ -162,6 +188,24 @@ TOOLKIT_API EN_getcontrol(EN_Project ph, int index, int* type, int* linkIndex, d
                           double* level);
 TOOLKIT_API EN_setcontrol(EN_Project ph, int index, int type, int linkIndex, double setting, int nodeIndex,
                           double level);
+/* A control switched off (0) takes no part in the simulation; 1 switches
+ * it back on. EN_setcontrol with a link switches it on too. */
+TOOLKIT_API EN_getcontrolenabled(EN_Project ph, int index, int* enabled);
+TOOLKIT_API EN_setcontrolenabled(EN_Project ph, int index, int enabled);
+
+/* Rule-based controls (rule count: EN_getcount with EN_RULECOUNT). A rule
+ * switched off neither acts nor takes its ELSE actions. */
+TOOLKIT_API EN_getrule(EN_Project ph, int index, int* nPremises, int* nThenActions, int* nElseActions,
+                       double* priority);
+TOOLKIT_API EN_getruleID(EN_Project ph, int index, char* id);
+TOOLKIT_API EN_getpremise(EN_Project ph, int ruleIndex, int premiseIndex, int* logop, int* object, int* objIndex,
+                          int* variable, int* relop, int* status, double* value);
+TOOLKIT_API EN_getthenaction(EN_Project ph, int ruleIndex, int actionIndex, int* linkIndex, int* status,
+                             double* setting);
+TOOLKIT_API EN_getelseaction(EN_Project ph, int ruleIndex, int actionIndex, int* linkIndex, int* status,
+                             double* setting);
+TOOLKIT_API EN_getruleenabled(EN_Project ph, int index, int* enabled);
+TOOLKIT_API EN_setruleenabled(EN_Project ph, int index, int enabled);
 
 /* Hydraulic analysis */
 TOOLKIT_API EN_solveH(EN_Project ph);
@@ -205,6 +249,7 @@ TOOLKIT_API ENgetnumdemands(int nodeIndex, int* numDemands);
 TOOLKIT_API ENgetbasedemand(int nodeIndex, int demandIndex, float* baseDemand);
 TOOLKIT_API ENsetbasedemand(int nodeIndex, int demandIndex, float baseDemand);
 TOOLKIT_API ENgetdemandpattern(int nodeIndex, int demandIndex, int* patIndex);
+TOOLKIT_API ENgetcoord(int index, double* x, double* y);
 
 /* Links */
 TOOLKIT_API ENgetlinkindex(const char* id, int* index);
@@ -215,6 +260,8 @@ TOOLKIT_API ENgetlinkvalue(int index, int property, float* value);
 TOOLKIT_API ENsetlinkvalue(int index, int property, float value);
 TOOLKIT_API ENgetpumptype(int linkIndex, int* pumpType);
 TOOLKIT_API ENgetheadcurveindex(int linkIndex, int* curveIndex);
+TOOLKIT_API ENgetvertexcount(int index, int* count);
+TOOLKIT_API ENgetvertex(int index, int vertex, double* x, double* y);
 
 /* Time parameters and options */
 TOOLKIT_API ENgettimeparam(int param, long* value);
@@ -242,6 +289,18 @@ TOOLKIT_API ENsetcurve(int index, float* xValues, float* yValues, int nPoints);
 /* Simple controls */
 TOOLKIT_API ENgetcontrol(int index, int* type, int* linkIndex, float* setting, int* nodeIndex, float* level);
 TOOLKIT_API ENsetcontrol(int index, int type, int linkIndex, float setting, int nodeIndex, float level);
+TOOLKIT_API ENgetcontrolenabled(int index, int* enabled);
+TOOLKIT_API ENsetcontrolenabled(int index, int enabled);
+
+/* Rule-based controls */
+TOOLKIT_API ENgetrule(int index, int* nPremises, int* nThenActions, int* nElseActions, float* priority);
+TOOLKIT_API ENgetruleID(int index, char* id);
+TOOLKIT_API ENgetpremise(int ruleIndex, int premiseIndex, int* logop, int* object, int* objIndex, int* variable,
+                         int* relop, int* status, float* value);
+TOOLKIT_API ENgetthenaction(int ruleIndex, int actionIndex, int* linkIndex, int* status, float* setting);
+TOOLKIT_API ENgetelseaction(int ruleIndex, int actionIndex, int* linkIndex, int* status, float* setting);
+TOOLKIT_API ENgetruleenabled(int index, int* enabled);
+TOOLKIT_API ENsetruleenabled(int index, int enabled);
 
 /* Hydraulic analysis */
 TOOLKIT_API ENsolveH(void);

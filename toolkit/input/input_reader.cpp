@@ -79,8 +79,6 @@ char firstChar(std::string_view data) {
 // Sections whose lines the engine does not use: only headings matter there.
 bool ignoredSection(Section s) {
   switch (s) {
-    case Section::Coordinates:
-    case Section::Vertices:
     case Section::Labels:
     case Section::Backdrop:
     case Section::Tags:
@@ -264,6 +262,8 @@ int parseDataLine(Parser& p) {
     case Section::Sources: return parseSource(p);
     case Section::Reactions: return parseReaction(p);
     case Section::Mixing: return parseMixing(p);
+    case Section::Coordinates: return parseCoordinates(p);
+    case Section::Vertices: return parseVertex(p);
     default: return 0;  // sections accepted without use (coordinates, tags, ...)
   }
 }

@@ -84,6 +84,10 @@ int parseQuality(Parser& p);
 int parseSource(Parser& p);
 int parseReaction(Parser& p);
 int parseMixing(Parser& p);
+// Map data: a line that names no earlier node or link, or has no two
+// numbers, is passed over without an error, as EPANET 2.3 does.
+int parseCoordinates(Parser& p);
+int parseVertex(Parser& p);
 
 // Converts the model to internal units and applies the end-of-input
 // defaults (default pattern, time steps, pump curve fits). Returns 0 or an

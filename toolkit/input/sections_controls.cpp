@@ -9,10 +9,13 @@
 
 namespace engine {
 
-// LINK id status|setting IF NODE id ABOVE|BELOW value
-// LINK id status|setting AT TIME t [units]
-// LINK id status|setting AT CLOCKTIME t [AM|PM]
+// LINK id status|setting IF NODE id ABOVE|BELOW value [DISABLED]
+// LINK id status|setting AT TIME t [units] [DISABLED]
+// LINK id status|setting AT CLOCKTIME t [AM|PM] [DISABLED]
 int parseControl(Parser& p) {
+  // A last word DISABLED keeps the control, switched off.
+  const bool disabled = p.tok.size() > 1 && matchesKeyword(p.tok.back(), "DISABLED");
+  if (disabled) p.tok.pop_back();
   const size_t n = p.tok.size();
   if (n < 6) return p.fail(kErrSyntax);
   int link = p.findLink(p.tok[1]);
@@ -60,6 +63,7 @@ int parseControl(Parser& p) {
     if (!parseNumber(p.tok[7], level)) return p.fail(kErrNumber, 7);
     c.gradeFt = level;  // level or pressure for now; a grade after finalizeNetwork()
   }
+  c.enabled = !disabled;
   p.net.controls.push_back(c);
   return 0;
 }
@@ -109,17 +113,47 @@ bool parseStatusWord(const std::string& word, LinkStatus& s) {
   return true;
 }
 
-// IF|AND|OR object [id] variable relation value [units]
+// Whether an object may be compared on a variable: the system on its
+// demand and the time, nodes on demands, heads and pressures (tanks and
+// reservoirs also on filling and draining times), links on flow, status
+// and setting.
+bool variableFits(const Network& net, RuleObject object, int index, RuleVariable v) {
+  switch (object) {
+    case RuleObject::System:
+      return v == RuleVariable::Demand || v == RuleVariable::Time || v == RuleVariable::ClockTime;
+    case RuleObject::Node:
+      switch (v) {
+        case RuleVariable::Demand:
+        case RuleVariable::Head:
+        case RuleVariable::Grade:
+        case RuleVariable::Level:
+        case RuleVariable::Pressure: return true;
+        case RuleVariable::FillTime:
+        case RuleVariable::DrainTime: return net.nodes[index].type != NodeType::Junction;
+        default: return false;
+      }
+    case RuleObject::Link:
+      return v == RuleVariable::Flow || v == RuleVariable::Status || v == RuleVariable::Setting;
+  }
+  return false;
+}
+
+// IF|AND|OR object id variable relation value
+// IF|AND|OR SYSTEM variable relation value [units]
+// Five or six words; the value is the last word (a time takes the word
+// after the relation and, in six words, its units).
 int parsePremise(Parser& p, RuleLogic logic) {
   const size_t n = p.tok.size();
+  if (n != 5 && n != 6) return p.fail(kErrSyntax);
   RulePremise pr;
   pr.logic = logic;
   NodeType nodeKind;
   int linkKind;
-  if (n < 4 || !parseObject(p.tok[1], pr.object, &nodeKind, &linkKind)) return p.fail(kErrSyntax);
+  if (!parseObject(p.tok[1], pr.object, &nodeKind, &linkKind)) return p.fail(kErrSyntax);
   size_t v = 2;
   if (pr.object != RuleObject::System) {
-    if (n < 5) return p.fail(kErrSyntax);
+    v = 3;
+    if (!parseVariable(p.tok[v], pr.variable)) return p.fail(kErrSyntax);
     if (pr.object == RuleObject::Node) {
       pr.index = p.findNode(p.tok[2]);
       if (pr.index < 0) return p.fail(kErrUndefNode, 2);
@@ -127,21 +161,23 @@ int parsePremise(Parser& p, RuleLogic logic) {
       pr.index = p.findLink(p.tok[2]);
       if (pr.index < 0) return p.fail(kErrUndefLink, 2);
     }
-    v = 3;
+  } else if (!parseVariable(p.tok[v], pr.variable)) {
+    return p.fail(kErrSyntax);
   }
-  if (!parseVariable(p.tok[v], pr.variable)) return p.fail(kErrSyntax);
-  if (!parseRelation(p.tok[v + 1], pr.relation)) return p.fail(kErrSyntax);
-  if (v + 2 >= n) return p.fail(kErrSyntax);
-  const std::string& value = p.tok[v + 2];
-  if (pr.variable == RuleVariable::Status) {
-    if (!parseStatusWord(value, pr.status)) return p.fail(kErrSyntax);
-    pr.comparesStatus = true;
-  } else if (pr.variable == RuleVariable::Time || pr.variable == RuleVariable::ClockTime) {
-    double hours = parseHours(value, v + 3 < n ? p.tok[v + 3] : std::string());
+  if (!variableFits(p.net, pr.object, pr.index, pr.variable)) return p.fail(kErrSyntax);
+  if (v + 1 >= n || !parseRelation(p.tok[v + 1], pr.relation)) return p.fail(kErrSyntax);
+  if (pr.variable == RuleVariable::Time || pr.variable == RuleVariable::ClockTime) {
+    double hours = parseHours(p.tok[v + 2], v + 3 < n ? p.tok[v + 3] : std::string());
     if (hours < 0.0) return p.fail(kErrNumber, v + 2);
     pr.value = static_cast<double>(hoursToSeconds(hours));
   } else {
-    if (!parseNumber(value, pr.value)) return p.fail(kErrNumber, v + 2);
+    const std::string& value = p.tok[n - 1];
+    if (pr.variable == RuleVariable::Status) {
+      if (!parseStatusWord(value, pr.status)) return p.fail(kErrSyntax);
+      pr.comparesStatus = true;
+    } else if (!parseNumber(value, pr.value)) {
+      return p.fail(kErrNumber, n - 1);
+    }
   }
   p.net.rules.back().premises.push_back(pr);
   return 0;
@@ -164,7 +200,15 @@ int parseAction(Parser& p, bool elseBranch) {
     a.setsStatus = true;
   } else if (matchesKeyword(p.tok[3], "SETTING")) {
     if (!parseNumber(p.tok[5], a.setting) || a.setting < 0.0) return p.fail(kErrNumber, 5);
+    const LinkType type = p.net.links[a.link].type;
+    if (type == LinkType::Gpv) return p.fail(kErrNumber, 5);
     a.setsStatus = false;
+    // A pipe's setting stands for its status: 0 closes it, anything else opens it.
+    if (type == LinkType::Pipe) {
+      a.setsStatus = true;
+      a.status = a.setting == 0.0 ? LinkStatus::Closed : LinkStatus::Open;
+      a.setting = 0.0;
+    }
   } else {
     return p.fail(kErrSyntax);
   }
@@ -210,6 +254,12 @@ int parseRuleLine(Parser& p) {
     if (p.ruleState != S::Then) return p.fail(kErrRuleClause);
     p.ruleState = S::Else;
     return parseAction(p, true);
+  }
+  if (matchesKeyword(key, "DISABLED")) {
+    // Keeps the rule, switched off; the clause that may follow is unchanged.
+    if (p.ruleState != S::Then && p.ruleState != S::Else && p.ruleState != S::Priority) return p.fail(kErrRuleClause);
+    p.net.rules.back().enabled = false;
+    return 0;
   }
   if (equalsIgnoreCase(key, "PRIORITY")) {
     if (p.ruleState != S::Then && p.ruleState != S::Else) return p.fail(kErrRuleClause);

@@ -362,4 +362,27 @@ int parseCurve(Parser& p) {
   return 0;
 }
 
+// Coordinates and vertices only draw the map: EPANET passes over a faulty
+// line rather than stopping the run for it.
+int parseCoordinates(Parser& p) {
+  if (p.tok.size() < 3) return 0;
+  const int node = p.findNode(p.tok[0]);
+  double x = 0.0, y = 0.0;
+  if (node < 0 || !number(p, 1, x) || !number(p, 2, y)) return 0;
+  Node& n = p.net.nodes[node];
+  n.hasCoordinates = true;
+  n.x = x;
+  n.y = y;
+  return 0;
+}
+
+int parseVertex(Parser& p) {
+  if (p.tok.size() < 3) return 0;
+  const int link = p.findLink(p.tok[0]);
+  double x = 0.0, y = 0.0;
+  if (link < 0 || !number(p, 1, x) || !number(p, 2, y)) return 0;
+  p.net.links[link].vertices.push_back(MapPoint{x, y});
+  return 0;
+}
+
 }  // namespace engine

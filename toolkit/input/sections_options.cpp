@@ -64,7 +64,9 @@ int choiceOption(Parser& p, bool& handled) {
       o.traceNode = p.findNode(t[2]);
       if (o.traceNode < 0) return p.fail(kErrTraceNode, 2);
     }
-    if (o.qualityType == QualityType::Chemical && n >= 3) o.chemicalUnits = t[2];
+    // Units follow a constituent's own name; after the keyword CHEMICAL
+    // they are mg/L whatever is written, as EPANET 2.3.5 reads the line.
+    if (o.qualityType == QualityType::Chemical && n >= 3 && !matchesKeyword(t[1], "CHEM")) o.chemicalUnits = t[2];
     return 0;
   }
   if (matchesKeyword(key, "MAP")) return 0;

@@ -72,27 +72,31 @@ bool parseNumber(const std::string& token, double& value) {
 }
 
 double parseHours(const std::string& time, const std::string& units) {
-  // Split "hh:mm:ss" into at most three numeric fields.
+  // Colon-separated fields, empty ones passed over: hours, minutes and
+  // seconds; fields beyond the third are not looked at. (EPANET 2.3.5 also
+  // takes in a fourth number, past the end of its three fields: a zero or
+  // a non-number passes, anything else corrupts its memory.)
   double field[3] = {0.0, 0.0, 0.0};
   int count = 0;
   size_t start = 0;
-  while (start <= time.size()) {
-    size_t colon = time.find(':', start);
-    std::string part = time.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    if (count >= 3 || !parseNumber(part, field[count])) return -1.0;
-    ++count;
+  while (start <= time.size() && count < 3) {
+    const size_t colon = time.find(':', start);
+    const size_t end = colon == std::string::npos ? time.size() : colon;
+    if (end > start) {
+      if (!parseNumber(time.substr(start, end - start), field[count])) return -1.0;
+      ++count;
+    }
     if (colon == std::string::npos) break;
     start = colon + 1;
   }
-  if (count == 0) return -1.0;
   if (count == 1) {
     if (units.empty()) return field[0];
     if (matchesKeyword(units, "SEC")) return field[0] / 3600.0;
     if (matchesKeyword(units, "MIN")) return field[0] / 60.0;
-    if (matchesKeyword(units, "HOU") || matchesKeyword(units, "HR")) return field[0];
+    if (matchesKeyword(units, "HOU")) return field[0];
     if (matchesKeyword(units, "DAY")) return field[0] * 24.0;
   }
-  double hours = field[0] + field[1] / 60.0 + field[2] / 3600.0;
+  const double hours = count > 1 ? field[0] + field[1] / 60.0 + field[2] / 3600.0 : field[0];
   if (units.empty()) return hours;
   // Clock times: 12 AM is midnight, 12 PM is noon.
   if (matchesKeyword(units, "AM")) {

@@ -24,7 +24,8 @@ std::string toUpper(std::string_view s);
 bool parseNumber(const std::string& token, double& value);
 
 // Decimal hours of a time token with optional units: plain "5.5" or
-// "hh:mm[:ss]", with units SEC, MIN, HOURS, DAYS or AM/PM clock times.
+// "hh:mm[:ss[:...]]" (fields after the third ignored), with units SEC, MIN,
+// HOURS, DAYS or AM/PM clock times.
 // Returns a negative value for an invalid time.
 double parseHours(const std::string& time, const std::string& units);
 

@@ -57,6 +57,9 @@ struct Node {
   Source source;
   int tank = -1;               // index into Network::tanks for tanks and reservoirs
   std::string comment;
+  // Map position from [COORDINATES]; used by no computation.
+  bool hasCoordinates = false;
+  double x = 0.0, y = 0.0;
 };
 
 // Tanks and reservoirs (a reservoir has area 0 and a fixed or patterned head).
@@ -81,6 +84,10 @@ struct Tank {
   bool bulkCoeffSet = false;   // false: use the global bulk coefficient
 };
 
+struct MapPoint {
+  double x = 0.0, y = 0.0;
+};
+
 struct Link {
   std::string id;
   LinkType type = LinkType::Pipe;
@@ -98,6 +105,8 @@ struct Link {
   int pump = -1;               // index into Network::pumps
   int valve = -1;              // index into Network::valves
   std::string comment;
+  // Interior points of the link's drawn shape from [VERTICES], in file order.
+  std::vector<MapPoint> vertices;
 };
 
 struct Pump {
@@ -145,8 +154,12 @@ struct Control {
   int node = -1;               // level controls: 0-based node index
   double gradeFt = 0.0;        // level controls: head (elevation + level or pressure head)
   long timeSec = 0;            // timer / time-of-day controls
-  bool enabled = true;
+  bool enabled = true;         // false: switched off (DISABLED in the file, or by a program)
+  bool detached = false;       // a program set it to link 0: it acts on no link
 };
+
+// Whether a simple control takes part in the simulation.
+inline bool controlActs(const Control& c) { return c.enabled && !c.detached; }
 
 // Rule-based controls. A premise compares an object's variable with a value
 // or a status; actions set a link's status or setting.
@@ -182,6 +195,7 @@ struct Rule {
   std::vector<RuleAction> thenActions;
   std::vector<RuleAction> elseActions;
   double priority = 0.0;
+  bool enabled = true;         // false: switched off (DISABLED in the file, or by a program)
 };
 
 struct Options {
@@ -202,6 +216,7 @@ struct Options {
   std::string defaultPatternId = "1";
   double demandMultiplier = 1.0;
   double emitterExponent = 0.5;
+  bool emitterBackflow = true;     // emitters may take water in at negative pressure
   int checkFrequency = 2;
   int maxCheck = 10;
   double dampLimit = 0.0;

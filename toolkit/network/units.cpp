@@ -50,11 +50,11 @@ double emitterLoss(double coeff, double n, double flowFactor, double pressureFac
 }
 
 double emitterLossFromCaller(double coeff, double n, const UnitFactors& f) {
-  return powOf(f.flow / coeff, n) / f.pressure;
+  return powOf(f.flow / coeff, n) / f.emitterPressure;
 }
 
 double emitterDischargeOf(double ke, double n, const UnitFactors& f) {
-  return f.flow / powOf(f.pressure * ke, 1.0 / n);
+  return f.flow / powOf(f.emitterPressure * ke, 1.0 / n);
 }
 
 }  // namespace engine

@@ -12,7 +12,8 @@ struct UnitFactors {
   double flow = 1.0;     // user flow per cfs
   double pressure = 1.0; // pressure units (psi, kPa, m, bar or ft) per ft of head
   // Emitter coefficients are per psi for US flow units and per metre for SI
-  // whatever the pressure units, as EPANET 2.3 reads them.
+  // whatever the pressure units, as EPANET 2.3.5 reads, sets and reports
+  // them.
   double emitterPressure = 1.0;
   double length = 1.0;   // ft or m per ft (elevation, head, length, level)
   double diameter = 1.0; // in or mm per ft
@@ -30,8 +31,10 @@ UnitFactors unitFactors(const Options& options);
 // forms ke one way when it reads a file or changes the exponent,
 // Uq^n / Up / C^n (Up: the flow-unit system's own pressure units for a file,
 // the network's for an exponent change), and another when a program sets C,
-// (Uq / C)^n / Up with the network's pressure units; the last bits of the
-// solution follow the form.
+// (Uq / C)^n / Up with the flow-unit system's; the last bits of the
+// solution follow the form. C is read back in the flow-unit system's
+// pressure units (emitterPressure), so that an exponent change under other
+// pressure units changes it, as in EPANET 2.3.5.
 double emitterLoss(double coeff, double n, double flowFactor, double pressureFactor);
 double emitterLossFromCaller(double coeff, double n, const UnitFactors& f);
 double emitterDischargeOf(double ke, double n, const UnitFactors& f);

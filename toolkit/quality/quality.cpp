@@ -4,14 +4,18 @@
 #include "toolkit/quality/quality.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
+#include <string>
 
+#include "toolkit/input/text_values.h"
 #include "toolkit/network/units.h"
 #include "toolkit/quality/quality_state.h"
 #include "toolkit/quality/reactions.h"
 #include "toolkit/quality/segments.h"
 #include "toolkit/quality/tank_mixing.h"
 #include "toolkit/quality/transport.h"
+#include "toolkit/report/report.h"
 
 namespace engine {
 
@@ -29,7 +33,67 @@ long qualityTimeStep(const Times& times) {
   return std::max(1L, step);
 }
 
-void initState(const Network& network, QualityState& state) {
+// Mass held by the water in pipes and tanks, and the number of parcels.
+double storedMass(const QualityState& state, long* parcels = nullptr) {
+  double total = 0.0;
+  long count = 0;
+  const auto add = [&](const SegmentChain& chain) {
+    for (int i = chain.first; i >= 0; i = seg(state.pool, i).next) {
+      total += seg(state.pool, i).conc * seg(state.pool, i).volumeFt3;
+      ++count;
+    }
+  };
+  for (const SegmentChain& chain : state.linkSegments) add(chain);
+  for (const TankQuality& tank : state.tanks) add(tank.chain);
+  if (parcels) *parcels = count;
+  return total;
+}
+
+void evaluateMassBalance(QualityState& state) {
+  MassBalance& m = state.mass;
+  if (state.type == QualityType::None) {
+    m.ratio = 1.0;
+    return;
+  }
+  m.final = storedMass(state);
+  double in = m.initial + m.inflow;
+  double out = m.outflow + m.final;
+  if (m.reacted > 0.0) out += m.reacted;
+  else in -= m.reacted;
+  m.ratio = in == 0.0 ? 1.0 : out / in;
+}
+
+// The mass balance block of the status report at the end of a quality run.
+void writeMassBalance(Project& project, const QualityState& state) {
+  const Options& options = project.network.options;
+  if (!options.statusReport || state.type == QualityType::None) return;
+  const char* units = "";
+  if (state.type == QualityType::Trace) units = " (mg)";
+  else if (state.type == QualityType::Age) units = " (hrs)";
+  else if (matchesKeyword(options.chemicalUnits, "mg")) units = " (mg)";
+  else if (matchesKeyword(options.chemicalUnits, "ug")) units = " (ug)";
+  const MassBalance& m = state.mass;
+  long parcels = 0;
+  storedMass(state, &parcels);
+  char line[96];
+  writeReportLine(project, std::string("Water Quality Mass Balance") + units);
+  writeReportLine(project, std::string(32, '='));
+  const struct { const char* label; double value; } rows[] = {
+      {"Initial Mass:", m.initial}, {"Mass Inflow:", m.inflow}, {"Mass Outflow:", m.outflow},
+      {"Mass Reacted:", m.reacted}, {"Final Mass:", m.final}};
+  for (const auto& row : rows) {
+    std::snprintf(line, sizeof line, "%-19s%12.5e", row.label, row.value);
+    writeReportLine(project, line);
+  }
+  std::snprintf(line, sizeof line, "%-20s%-.5f", "Mass Ratio:", m.ratio);
+  writeReportLine(project, line);
+  std::snprintf(line, sizeof line, "%-20s%ld", "Total Segments:", parcels - m.initialParcels + m.tankParcelsUsed);
+  writeReportLine(project, line);
+  writeReportLine(project, std::string(32, '='));
+  endReportLine(project);
+}
+
+void initState(const Network& network, const HydraulicState& hydraulics, QualityState& state) {
   const Options& options = network.options;
   state.type = options.qualityType;
   state.traceNode = options.traceNode;
@@ -56,17 +120,44 @@ void initState(const Network& network, QualityState& state) {
     tq.reservoir = tank.isReservoir || tank.areaFt2 == 0.0;
     tq.model = tank.mixModel;
     tq.mixZoneMaxFt3 = tank.mixFraction * tank.maxVolumeFt3;
-    const double c = tank.node >= 0 ? state.nodeQual[static_cast<std::size_t>(tank.node)] : 0.0;
-    initTankSegments(state, tq, tank.initialVolumeFt3, c);
+    tq.maxVolumeFt3 = tank.maxVolumeFt3;
+    tq.fullAtHydraulicEnd = !tq.reservoir && t < hydraulics.tankVolume.size() &&
+                            hydraulics.tankVolume[t] >= tank.maxVolumeFt3;
+    // A tank's water starts at the node's initial quality, a source trace
+    // included (EPANET fills tanks so); the quality it reports starts at
+    // the node's.
+    const double initial = tank.node >= 0 ? network.nodes[static_cast<std::size_t>(tank.node)].initialQuality / state.concToUser : 0.0;
+    initTankSegments(state, tq, tank.initialVolumeFt3, initial);
+    tq.conc = tank.node >= 0 ? state.nodeQual[static_cast<std::size_t>(tank.node)] : 0.0;
   }
   if (state.type == QualityType::Trace && state.traceNode >= 0 && static_cast<std::size_t>(state.traceNode) < nodeCount)
     state.nodeQual[static_cast<std::size_t>(state.traceNode)] = 100.0;
+  fillLinks(network, state);
   setupReactions(network, state);
+  state.mass = MassBalance{};
+  state.mass.initial = storedMass(state, &state.mass.initialParcels);
 
   state.qualityTime = 0;
   state.hydraulicTime = 0;
   state.nextPeriod = 0;
   state.initialized = true;
+}
+
+// Once the hydraulic solver is closed, the demands, heads, flows and link
+// states callers read follow the period being routed, at the single
+// precision of EPANET's hydraulics file, as EPANET reads them back from it.
+void showPeriod(const HydraulicSnapshot& period, HydraulicState& shown) {
+  const auto rounded = [](double v) { return static_cast<double>(static_cast<float>(v)); };
+  shown.demand.resize(period.nodeDemand.size());
+  for (std::size_t n = 0; n < period.nodeDemand.size(); ++n) shown.demand[n] = rounded(period.nodeDemand[n]);
+  shown.head.resize(period.nodeHead.size());
+  for (std::size_t n = 0; n < period.nodeHead.size(); ++n) shown.head[n] = rounded(period.nodeHead[n]);
+  shown.flow.resize(period.linkFlow.size());
+  for (std::size_t k = 0; k < period.linkFlow.size(); ++k) {
+    const bool open = k >= period.linkOpen.size() || period.linkOpen[k] != 0;
+    shown.flow[k] = open ? rounded(period.linkFlow[k]) : 0.0;
+  }
+  if (!period.linkStatus.empty()) shown.status = period.linkStatus;
 }
 
 // Reads the next kept hydraulic period once the quality solution has
@@ -76,18 +167,22 @@ int advancePeriod(Project& project, QualityState& state) {
   const std::vector<HydraulicSnapshot>& periods = project.hydraulics.periods;
   if (state.nextPeriod >= periods.size()) return kErrHydraulicsRead;
   const HydraulicSnapshot& period = periods[state.nextPeriod];
-  if (state.type != QualityType::None) loadPeriod(project.network, period, state, state.nextPeriod == 0);
+  if (!project.hydraulics.open) showPeriod(period, project.hydraulics);
+  if (state.type != QualityType::None && state.qualityTime < state.duration) loadPeriod(project.network, period, state);
   state.hydraulicTime = period.time + period.step;
   ++state.nextPeriod;
   return 0;
 }
 
+// Routes a whole hydraulic period. Sources follow their pattern at the
+// period's start throughout, as EPANET advances its quality clock only once
+// the period is done.
 void route(const Network& network, QualityState& state, long span) {
   if (state.type == QualityType::None) return;
   long elapsed = 0;
   while (elapsed < span) {
     const long dt = std::min(state.qualityStep, span - elapsed);
-    transportStep(network, state, dt, state.qualityTime + elapsed);
+    transportStep(network, state, dt, state.qualityTime);
     elapsed += dt;
   }
 }
@@ -110,6 +205,7 @@ int openQuality(Project& project) {
   }
   project.quality->open = true;
   project.quality->initialized = false;
+  project.quality->sortedNodes.clear();
   return 0;
 }
 
@@ -118,7 +214,7 @@ int initQuality(Project& project, int /*saveFlag: no binary output file is writt
   if (!state || !state->open) return kErrQualityNotOpen;
   if (!project.hydraulics.saved) return kErrNoHydraulics;
   try {
-    initState(project.network, *state);
+    initState(project.network, project.hydraulics, *state);
   } catch (const std::bad_alloc&) {
     state->initialized = false;
     return kErrOutOfMemory;
@@ -141,7 +237,9 @@ int nextQuality(Project& project, long* stepSec) {
   if (stepSec) *stepSec = 0;
   QualityState* state = readyState(project);
   if (!state) return kErrQualityNotOpen;
-  const long span = state->hydraulicTime - state->qualityTime;
+  // A hydraulic period that runs past the duration is not routed: the
+  // quality run ends at its start, as EPANET's does.
+  const long span = state->hydraulicTime <= state->duration ? state->hydraulicTime - state->qualityTime : 0;
   try {
     if (span > 0) route(project.network, *state, span);
   } catch (const std::bad_alloc&) {
@@ -149,6 +247,8 @@ int nextQuality(Project& project, long* stepSec) {
   }
   state->qualityTime += std::max(0L, span);
   if (stepSec) *stepSec = std::max(0L, span);
+  evaluateMassBalance(*state);
+  if (span <= 0) writeMassBalance(project, *state);
   return 0;
 }
 
@@ -178,7 +278,10 @@ int stepQuality(Project& project, long* timeLeft) {
   // UNBALANCED STOP) ends the quality run with it.
   const bool periodsLeft = state->nextPeriod < project.hydraulics.periods.size() ||
                            state->hydraulicTime > state->qualityTime;
-  if (timeLeft) *timeLeft = periodsLeft ? std::max(0L, state->duration - state->qualityTime) : 0;
+  const long left = periodsLeft ? std::max(0L, state->duration - state->qualityTime) : 0;
+  if (timeLeft) *timeLeft = left;
+  evaluateMassBalance(*state);
+  if (left == 0) writeMassBalance(project, *state);
   return 0;
 }
 

@@ -38,10 +38,28 @@ struct TankQuality {
   MixModel model = MixModel::Mixed;
   double conc = 0.0;           // quality of the water leaving the tank
   double mixZoneMaxFt3 = 0.0;  // 2COMP: volume of the inlet/outlet zone when full
-  double bulkRate = 0.0;       // bulk coefficient in internal units (per second)
+  double maxVolumeFt3 = 0.0;   // the tank's volume when full
+  double bulkRate = 0.0;       // bulk coefficient per second (file concentration units)
+  // The hydraulic run left the tank full (its last volume at the maximum):
+  // a filling FIFO tank then lets out as much as comes in at every step.
+  bool fullAtHydraulicEnd = false;
   // Segments: MIXED one; 2COMP the stagnant zone first and the mixing zone
   // last; FIFO oldest water first; LIFO newest water first (top of stack).
   SegmentChain chain;
+};
+
+// The constituent's mass balance over a quality run, in internal mass
+// units (concentration times cubic feet), as EPANET's status report
+// writes it.
+struct MassBalance {
+  double initial = 0.0;  // stored in pipes and tanks at the start
+  double inflow = 0.0;   // added by sources and supplied by reservoirs
+  double outflow = 0.0;  // drawn by demands, taken in by reservoirs, spilled by full tanks
+  double reacted = 0.0;  // lost to reactions (negative when gained: water age)
+  double final = 0.0;    // stored at the last evaluation
+  double ratio = 0.0;    // (outflow + final [+ reacted]) / (initial + inflow [- reacted])
+  long initialParcels = 0;  // parcels at the start; EPANET counts those added since,
+  long tankParcelsUsed = 0;  // less those used up in pipes (not in tanks)
 };
 
 struct QualityState {
@@ -62,6 +80,8 @@ struct QualityState {
   double tolerance = 0.0;     // segments closer than this in quality merge
   double limitConc = 0.0;     // limiting potential, internal units
   double bulkOrder = 1.0, wallOrder = 1.0, tankOrder = 1.0;
+  // Bulk rates, in file units, times these give internal units.
+  double pipeBulkUnits = 1.0, tankBulkUnits = 1.0;
   double schmidt = 0.0;       // viscosity / diffusivity; 0 ignores mass transfer
   double diffusivity = 0.0;   // ft2/s
   double viscosity = 0.0;     // ft2/s
@@ -74,11 +94,11 @@ struct QualityState {
 
   // Per link
   std::vector<double> linkVolumeFt3;
-  std::vector<double> bulkRate;   // per second (internal concentration units)
+  std::vector<double> bulkRate;   // per second (file concentration units)
   std::vector<double> wallCoeff;  // per second, user length or area units
   std::vector<double> wallRate;   // this period: first order 1/s, zero order mass-transfer ft/s
   std::vector<double> flowCfs;    // this period (0 when closed)
-  std::vector<signed char> direction;  // +1 from->to, -1 to->from
+  std::vector<signed char> direction;  // +1 from->to, -1 to->from, 0 stagnant
   std::vector<SegmentChain> linkSegments;
 
   // Per node
@@ -89,10 +109,10 @@ struct QualityState {
 
   std::vector<TankQuality> tanks;
   SegmentPool pool;
+  MassBalance mass;
 
   // Scratch for the node ordering, kept to avoid allocation per period.
   std::vector<int> inDegree, stack;
-  std::vector<char> placed;
 };
 
 }  // namespace engine

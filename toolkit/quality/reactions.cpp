@@ -64,8 +64,8 @@ void setupReactions(const Network& network, QualityState& state) {
   state.viscosity = network.options.viscosity;
   state.schmidt = state.diffusivity > 0.0 ? state.viscosity / state.diffusivity : 0.0;
 
-  const double bulkFactor = bulkUnitFactor(state.bulkOrder) / kSecPerDay;
-  const double tankFactor = bulkUnitFactor(state.tankOrder) / kSecPerDay;
+  state.pipeBulkUnits = bulkUnitFactor(state.bulkOrder);
+  state.tankBulkUnits = bulkUnitFactor(state.tankOrder);
   const std::size_t linkCount = network.links.size();
   state.bulkRate.assign(linkCount, 0.0);
   state.wallCoeff.assign(linkCount, 0.0);
@@ -76,15 +76,16 @@ void setupReactions(const Network& network, QualityState& state) {
     if (!isPipe(link)) continue;
     const double kb = link.bulkCoeffSet ? link.bulkCoeff : r.globalBulk;
     const double kw = link.wallCoeffSet ? link.wallCoeff : correlatedWallCoeff(network, link);
-    state.bulkRate[k] = kb * bulkFactor;
+    state.bulkRate[k] = kb / kSecPerDay;
     state.wallCoeff[k] = kw / kSecPerDay;
     if (kb != 0.0 || kw != 0.0) anyReaction = true;
   }
   for (std::size_t t = 0; t < network.tanks.size(); ++t) {
     const Tank& tank = network.tanks[t];
     const double kb = tank.bulkCoeffSet ? tank.bulkCoeff : r.globalBulk;
-    state.tanks[t].bulkRate = kb * tankFactor;
-    if (kb != 0.0 && !tank.isReservoir) anyReaction = true;
+    state.tanks[t].bulkRate = kb / kSecPerDay;
+    // A reservoir's coefficient counts too, though its water never reacts.
+    if (kb != 0.0) anyReaction = true;
   }
   switch (state.type) {
     case QualityType::Age: state.reactive = true; break;
@@ -157,7 +158,7 @@ double wallReactionRate(const QualityState& state, const Network& network, int k
   const double rate = state.wallRate[static_cast<std::size_t>(k)];
   if (state.wallOrder == 0.0) {
     const double transfer = sign(kw) * c * rate;             // mass/ft2/s
-    double wall = kw * state.lengthToUser * state.lengthToUser;  // mass/ft2/s
+    double wall = kw * (state.lengthToUser * state.lengthToUser);  // mass/ft2/s
     if (std::fabs(transfer) < std::fabs(wall)) wall = transfer;
     return wall * 4.0 / d;
   }
@@ -180,10 +181,12 @@ void reactPipes(const Network& network, QualityState& state, long dt) {
       if (age) {
         dc = seconds / 3600.0;
       } else {
-        dc = bulkReactionRate(state, s.conc, kb, state.bulkOrder) * seconds;
+        dc = bulkReactionRate(state, s.conc, kb, state.bulkOrder) * state.pipeBulkUnits * seconds;
         if (wall) dc += wallReactionRate(state, network, static_cast<int>(k), s.conc) * seconds;
       }
+      const double before = s.conc;
       s.conc = std::max(0.0, s.conc + dc);
+      state.mass.reacted += (before - s.conc) * s.volumeFt3;
     }
   }
 }
@@ -197,8 +200,10 @@ void reactTanks(QualityState& state, long dt) {
     for (int i = tank.chain.first; i >= 0; i = seg(state.pool, i).next) {
       Segment& s = seg(state.pool, i);
       const double dc =
-          age ? seconds / 3600.0 : bulkReactionRate(state, s.conc, tank.bulkRate, state.tankOrder) * seconds;
+          age ? seconds / 3600.0 : bulkReactionRate(state, s.conc, tank.bulkRate, state.tankOrder) * state.tankBulkUnits * seconds;
+      const double before = s.conc;
       s.conc = std::max(0.0, s.conc + dc);
+      state.mass.reacted += (before - s.conc) * s.volumeFt3;
     }
   }
 }

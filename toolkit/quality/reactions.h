@@ -20,8 +20,9 @@ void setupReactions(const Network& network, QualityState& state);
 // depends on the flow through the Reynolds number).
 void updateWallRates(const Network& network, QualityState& state);
 
-// Bulk reaction rate (internal concentration per second) at quality c with
-// coefficient kb (already in internal units) and the given order.
+// Bulk reaction rate at quality c with coefficient kb (per second, in the
+// file's concentration units) and the given order; the pipe or tank bulk
+// unit factor turns it into internal units.
 double bulkReactionRate(const QualityState& state, double c, double kb, double order);
 
 // Wall reaction rate (internal concentration per second) in link k.

@@ -16,59 +16,69 @@ namespace {
 // Flow below which a link or node counts as stagnant (0.005 gpm).
 constexpr double kStagnantCfs = 0.005 / kGpmPerCfs;
 
-// A link's downstream node this period. A stagnant link (below 0.005 gpm)
-// counts in its nominal direction, from -> to, while its parcels stay
-// oriented as the last real flow left them: EPANET 2.3.5 moves the tiny
-// volumes of such links that way.
+// A link's downstream node this period: its end node unless the flow runs
+// against it. A stagnant link (direction 0) counts as running from -> to,
+// while its parcels stay oriented as the last real flow left them.
 int downstreamNode(const Network& network, const QualityState& state, std::size_t k) {
   const Link& link = network.links[k];
-  if (std::fabs(state.flowCfs[k]) < kStagnantCfs) return link.to;
-  return state.direction[k] > 0 ? link.to : link.from;
+  return state.direction[k] < 0 ? link.from : link.to;
 }
 
-// Orders the nodes so that each comes after the nodes that feed it
-// (Kahn's algorithm with a stack). Flow cycles, which no order can satisfy,
-// are broken one node at a time.
+int otherEnd(const Link& link, int n) { return link.from == n ? link.to : link.from; }
+
+// The node to restart the ordering from when the water circulates round a
+// loop and no node is left without unplaced inflow: going back from the
+// most recently placed node, the first neighbour (in incidence order) that
+// still waits for inflow; failing that, the lowest-numbered such node.
+int cycleRestartNode(const Network& network, const QualityState& state) {
+  for (auto it = state.sortedNodes.rbegin(); it != state.sortedNodes.rend(); ++it) {
+    const std::size_t m = static_cast<std::size_t>(*it);
+    for (int a = state.adjacencyStart[m]; a < state.adjacencyStart[m + 1]; ++a) {
+      const Link& link = network.links[static_cast<std::size_t>(state.adjacencyLink[static_cast<std::size_t>(a)])];
+      const int n = otherEnd(link, *it);
+      if (state.inDegree[static_cast<std::size_t>(n)] > 0) return n;
+    }
+  }
+  for (std::size_t n = 0; n < state.inDegree.size(); ++n) {
+    if (state.inDegree[n] > 0) return static_cast<int>(n);
+  }
+  return -1;
+}
+
+// Orders the nodes so that each comes after the nodes that feed it through
+// links with flow (Kahn's algorithm with a stack); stagnant links take no
+// part. A flow cycle, which no order can satisfy, is entered at the node
+// cycleRestartNode picks.
 void sortNodes(const Network& network, QualityState& state) {
   const int nodeCount = static_cast<int>(network.nodes.size());
   state.inDegree.assign(static_cast<std::size_t>(nodeCount), 0);
   state.sortedNodes.clear();
   state.stack.clear();
   for (std::size_t k = 0; k < network.links.size(); ++k) {
-    if (std::fabs(state.flowCfs[k]) > kStagnantCfs) ++state.inDegree[static_cast<std::size_t>(downstreamNode(network, state, k))];
+    if (state.direction[k] != 0) ++state.inDegree[static_cast<std::size_t>(downstreamNode(network, state, k))];
   }
   for (int n = 0; n < nodeCount; ++n) {
     if (state.inDegree[static_cast<std::size_t>(n)] == 0) state.stack.push_back(n);
   }
-  // A cycle (water circulating round a loop) is broken at the unplaced node
-  // of least in-degree, the lowest-numbered among equals; the ordering then
-  // goes on from there.
-  std::vector<char>& placed = state.placed;
-  placed.assign(static_cast<std::size_t>(nodeCount), 0);
-  for (;;) {
-    while (!state.stack.empty()) {
-      const int n = state.stack.back();
-      state.stack.pop_back();
-      state.sortedNodes.push_back(n);
-      placed[static_cast<std::size_t>(n)] = 1;
-      for (int a = state.adjacencyStart[static_cast<std::size_t>(n)]; a < state.adjacencyStart[static_cast<std::size_t>(n) + 1]; ++a) {
-        const std::size_t k = static_cast<std::size_t>(state.adjacencyLink[static_cast<std::size_t>(a)]);
-        if (std::fabs(state.flowCfs[k]) < kStagnantCfs) continue;
-        const int m = downstreamNode(network, state, k);
-        int& degree = state.inDegree[static_cast<std::size_t>(m)];
-        if (m != n && degree > 0) {
-          if (--degree == 0) state.stack.push_back(m);
-        }
+  while (static_cast<int>(state.sortedNodes.size()) < nodeCount) {
+    if (state.stack.empty()) {
+      const int restart = cycleRestartNode(network, state);
+      if (restart < 0) break;
+      state.inDegree[static_cast<std::size_t>(restart)] = 0;
+      state.stack.push_back(restart);
+    }
+    const int n = state.stack.back();
+    state.stack.pop_back();
+    state.sortedNodes.push_back(n);
+    for (int a = state.adjacencyStart[static_cast<std::size_t>(n)]; a < state.adjacencyStart[static_cast<std::size_t>(n) + 1]; ++a) {
+      const std::size_t k = static_cast<std::size_t>(state.adjacencyLink[static_cast<std::size_t>(a)]);
+      if (state.direction[k] == 0) continue;
+      const int m = downstreamNode(network, state, k);
+      int& degree = state.inDegree[static_cast<std::size_t>(m)];
+      if (m != n && degree > 0) {
+        if (--degree == 0) state.stack.push_back(m);
       }
     }
-    if (static_cast<int>(state.sortedNodes.size()) >= nodeCount) break;
-    int pick = -1;
-    for (int n = 0; n < nodeCount; ++n) {
-      if (placed[static_cast<std::size_t>(n)]) continue;
-      if (pick < 0 || state.inDegree[static_cast<std::size_t>(n)] < state.inDegree[static_cast<std::size_t>(pick)]) pick = n;
-    }
-    state.inDegree[static_cast<std::size_t>(pick)] = 0;
-    state.stack.push_back(pick);
   }
 }
 
@@ -166,13 +176,21 @@ void buildTopology(const Network& network, QualityState& state) {
   }
 }
 
-void loadPeriod(const Network& network, const HydraulicSnapshot& period, QualityState& state, bool first) {
+void fillLinks(const Network& network, QualityState& state) {
+  state.direction.assign(network.links.size(), 0);
+  for (std::size_t k = 0; k < network.links.size(); ++k) {
+    SegmentChain& chain = state.linkSegments[k];
+    clearChain(state.pool, chain);
+    if (state.linkVolumeFt3[k] <= 0.0) continue;
+    pushLast(state.pool, chain, state.linkVolumeFt3[k], state.nodeQual[static_cast<std::size_t>(network.links[k].to)]);
+  }
+}
+
+void loadPeriod(const Network& network, const HydraulicSnapshot& period, QualityState& state) {
   const std::size_t linkCount = network.links.size();
   const std::size_t nodeCount = network.nodes.size();
   // Flows and demands are taken at single precision, as EPANET keeps them
-  // in its hydraulics file: decisions at the edge of the quality tolerance
-  // (merging two parcels) then fall the same way, and differences in the
-  // hydraulic solution below that precision do not reach the quality.
+  // in its hydraulics file.
   state.flowCfs.assign(linkCount, 0.0);
   for (std::size_t k = 0; k < linkCount && k < period.linkFlow.size(); ++k) {
     const bool open = k >= period.linkOpen.size() || period.linkOpen[k] != 0;
@@ -182,35 +200,21 @@ void loadPeriod(const Network& network, const HydraulicSnapshot& period, Quality
   for (std::size_t n = 0; n < nodeCount && n < period.nodeDemand.size(); ++n)
     state.demandCfs[n] = static_cast<double>(static_cast<float>(period.nodeDemand[n]));
 
-  if (first) {
-    state.direction.assign(linkCount, 1);
-    for (std::size_t k = 0; k < linkCount; ++k) {
-      if (state.flowCfs[k] < 0.0) state.direction[k] = -1;
-      SegmentChain& chain = state.linkSegments[k];
-      clearChain(state.pool, chain);
-      // Each link starts full of the water of its nominal end node (the
-      // node it runs to as written), whatever the first flow direction, as
-      // EPANET fills it. Pumps and valves start empty.
-      if (state.linkVolumeFt3[k] <= 0.0) continue;
-      const int down = network.links[k].to;
-      const Node& node = network.nodes[static_cast<std::size_t>(down)];
-      const double c = node.tank >= 0 ? state.tanks[static_cast<std::size_t>(node.tank)].conc
-                                      : state.nodeQual[static_cast<std::size_t>(down)];
-      pushLast(state.pool, chain, state.linkVolumeFt3[k], c);
-    }
-  } else {
-    for (std::size_t k = 0; k < linkCount; ++k) {
-      signed char dir = state.direction[k];
-      if (std::fabs(state.flowCfs[k]) < kStagnantCfs) continue;  // stagnant: parcels stay as they lie
-      if (state.flowCfs[k] > 0.0) dir = 1;
-      else if (state.flowCfs[k] < 0.0) dir = -1;
-      if (dir != state.direction[k]) {
-        reverseChain(state.pool, state.linkSegments[k]);
-        state.direction[k] = dir;
-      }
-    }
+  // A link's parcels turn round only when its flow changes sign from one
+  // period to the next; a stagnant period between the two breaks that, and
+  // the parcels then stay as they lie.
+  bool changed = false;
+  for (std::size_t k = 0; k < linkCount; ++k) {
+    const double q = state.flowCfs[k];
+    const signed char dir = std::fabs(q) < kStagnantCfs ? 0 : (q < 0.0 ? -1 : 1);
+    if (dir * state.direction[k] < 0) reverseChain(state.pool, state.linkSegments[k]);
+    if (dir != state.direction[k]) changed = true;
+    state.direction[k] = dir;
   }
-  sortNodes(network, state);
+  // The order is kept while no direction changes; until a first change it
+  // is the one left by an earlier run (none at first, when no node is
+  // routed), as EPANET keeps it.
+  if (changed) sortNodes(network, state);
   updateWallRates(network, state);
 }
 
@@ -269,11 +273,14 @@ void transportStep(const Network& network, QualityState& state, long dt, long ti
     }
 
     double released = base;
+    double sourceAdded = 0.0;  // concentration a source (or the trace) adds
     if (state.type == QualityType::Trace && n == state.traceNode) {
+      sourceAdded = node.type == NodeType::Reservoir ? 100.0 : std::max(100.0 - state.nodeQual[ni], 0.0);
       state.nodeQual[ni] = 100.0;
       released = 100.0;
     } else if (chemical) {
       const double added = sourceAddition(network, state, n, base, volumeOut, dt, time);
+      sourceAdded = added;
       if (added != 0.0) {
         state.sourceMass[ni] += added * volumeOut;
         // A source at a reservoir sets the quality of the water it supplies;
@@ -282,6 +289,23 @@ void transportStep(const Network& network, QualityState& state, long dt, long ti
         released = (tank && tank->reservoir) ? added : base + added;
         if (!tank || tank->reservoir) state.nodeQual[ni] = released;
       }
+    }
+
+    // Mass leaving with demands and into reservoirs, entering from sources
+    // and reservoirs.
+    MassBalance& mass = state.mass;
+    switch (node.type) {
+      case NodeType::Junction:
+        mass.outflow += std::max(0.0, state.demandCfs[ni]) * seconds * state.nodeQual[ni];
+        mass.inflow += sourceAdded * volumeOut;
+        break;
+      case NodeType::Reservoir:
+        mass.outflow += massIn;
+        mass.inflow += (sourceAdded > 0.0 ? sourceAdded : state.nodeQual[ni]) * volumeOut;
+        break;
+      case NodeType::Tank:
+        mass.inflow += sourceAdded * volumeOut;
+        break;
     }
 
     // Release the node's water into the inlet ends of its outflow links.
@@ -293,12 +317,9 @@ void transportStep(const Network& network, QualityState& state, long dt, long ti
       SegmentChain& chain = state.linkSegments[k];
       if (chain.last >= 0) {
         Segment& last = seg(state.pool, chain.last);
-        // Water close in quality to the last parcel joins it. Equal
-        // qualities are kept as they are rather than re-averaged, so that
-        // rounding does not drift a parcel across the tolerance.
+        // Water close in quality to the last parcel joins it.
         if (std::fabs(last.conc - released) < state.tolerance) {
-          if (last.conc != released)
-            last.conc = (last.conc * last.volumeFt3 + released * v) / (last.volumeFt3 + v);
+          last.conc = (last.conc * last.volumeFt3 + released * v) / (last.volumeFt3 + v);
           last.volumeFt3 += v;
           continue;
         }

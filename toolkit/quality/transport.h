@@ -13,10 +13,15 @@ namespace engine {
 // Node-link incidence lists in routing order; link volumes.
 void buildTopology(const Network& network, QualityState& state);
 
-// Takes the flows and demands of a hydraulic period. At the first period
-// the links are filled with the quality of their downstream node; later
-// periods reverse the segments of links whose flow reversed.
-void loadPeriod(const Network& network, const HydraulicSnapshot& period, QualityState& state, bool first);
+// Fills every pipe with one parcel of the water of its end node (the node
+// it runs to as written), the state at the start of a quality run; no link
+// has a flow direction yet.
+void fillLinks(const Network& network, QualityState& state);
+
+// Takes the flows and demands of a hydraulic period, turns round the
+// parcels of links whose flow changed sign and orders the nodes anew when
+// any flow direction changed.
+void loadPeriod(const Network& network, const HydraulicSnapshot& period, QualityState& state);
 
 // Advances the quality solution by one step of dt seconds starting at
 // time (s, used for source patterns).

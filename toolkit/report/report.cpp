@@ -52,6 +52,7 @@ int openReport(Project& project, const std::string& path) {
   project.report = std::fopen(path.c_str(), "w");
   if (!project.report) return kErrReportOpen;
   writeBanner(project.report);
+  project.reportLineOpen = false;
   return 0;
 }
 
@@ -62,18 +63,31 @@ void closeReport(Project& project) {
 
 void writeReportLine(Project& project, const std::string& text) {
   if (!project.report) return;
-  if (text.empty()) std::fputc('\n', project.report);  // blank lines carry no indent
-  else std::fprintf(project.report, "  %s\n", text.c_str());
+  if (project.reportLineOpen) std::fputc('\n', project.report);
+  if (!text.empty()) std::fprintf(project.report, "  %s", text.c_str());  // blank lines carry no indent
+  project.reportLineOpen = true;
   std::fflush(project.report);
 }
 
-void writeReportEnd(Project& project, const std::string& text) {
-  if (!project.report) return;
-  std::fprintf(project.report, "  %s", text.c_str());
+void writeReportEnd(Project& project, const std::string& text) { writeReportLine(project, text); }
+
+void endReportLine(Project& project) {
+  if (!project.report || !project.reportLineOpen) return;
+  std::fputc('\n', project.report);
   std::fflush(project.report);
 }
 
-void writeAnalysisBegun(Project& project) { writeReportLine(project, "Analysis begun " + reportDate()); }
+namespace {
+
+void writeDatedLine(Project& project, const char* what) {
+  writeReportLine(project, std::string(what) + " " + reportDate());
+  endReportLine(project);
+}
+
+}  // namespace
+
+void writeAnalysisBegun(Project& project) { writeDatedLine(project, "Analysis begun"); }
+void writeAnalysisEnded(Project& project) { writeDatedLine(project, "Analysis ended"); }
 
 void writeReportError(Project& project, int code) {
   ++project.reportErrors;

@@ -14,15 +14,23 @@ namespace engine {
 int openReport(Project& project, const std::string& path);
 void closeReport(Project& project);
 
-// Writes one line (indented, with line end). No-op without a report file.
+// Writes one line (indented). As in EPANET's reports a line's end is
+// written with the next line, so a report ends without one unless its last
+// line was ended by endReportLine. No-op without a report file.
 void writeReportLine(Project& project, const std::string& text);
 
-// Writes a last line without a line end, as EPANET ends the report of a
-// network it could not read.
+// The same, for the last line of the report of a network that cannot be read.
 void writeReportEnd(Project& project, const std::string& text);
 
-// Writes "Analysis begun <date>", as opening the hydraulic solver does.
+// Ends the last line now, as EPANET ends its flow balance and its dated
+// lines; a line written next then follows a blank line.
+void endReportLine(Project& project);
+
+// Writes "Analysis begun <date>" (opening the hydraulic solver) or
+// "Analysis ended <date>" (closing the quality solver), ended at once: the
+// date carries its own line end, as C's ctime() gives it.
 void writeAnalysisBegun(Project& project);
+void writeAnalysisEnded(Project& project);
 
 // Writes "Error NNN: <text>" when the [REPORT] MESSAGES setting is on.
 // Solver entry points may call it for the error they return; the API layer

@@ -94,7 +94,7 @@ TEST(Open, WritesTheInputSummaryUnlessSwitchedOff) {
                              "      Number of Junctions................ 1\n", "      Headloss Formula .................. Chezy-Manning\n",
                              "      Flow Change Limit ................. 0.500000 Lpm\n",
                              "      Quality Analysis .................. Trace From Node R1\n",
-                             "      Total Duration .................... 6.00 hrs\n", "         No Links\n   \n"})
+                             "      Total Duration .................... 6.00 hrs\n", "         No Links\n   "})
       EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   OpenNetwork quiet("api/static_si.inp", "no_summary");  // [REPORT] SUMMARY NO

@@ -24,7 +24,7 @@ std::string tempPath(const std::string& name) { return ::testing::TempDir() + "t
 
 constexpr int kNodeProperties = 33;  // EN_ELEVATION .. EN_FULLDEMAND
 constexpr int kLinkProperties = 30;  // EN_DIAMETER .. EN_VALVE_TYPE
-constexpr int kOptions = 24;         // EN_TRIALS .. EN_DEMANDPATTERN
+constexpr int kOptions = 27;         // EN_TRIALS .. EN_STATUS_REPORT
 constexpr int kTimeParameters = 16;  // EN_DURATION .. EN_NEXTEVENTTANK
 
 // A project made for one test and deleted at its end.
@@ -72,7 +72,52 @@ void compareValues(EN_Project ph) {
     }
 }
 
-// Options, time parameters, patterns, curves and controls of both projects.
+// Every rule of both projects (and one past the last): counts and priority,
+// ID, enabled flag, premises and actions, each with one past its last.
+void compareRules(EN_Project ph) {
+  int rules = 0;
+  ASSERT_EQ(ENgetcount(EN_RULECOUNT, &rules), 0);
+  for (int r = 1; r <= rules + 1; ++r) {
+    int lp = -1, lt = -1, le = -1, np = -2, nt = -2, ne = -2;
+    float lpriority = -1.0f;
+    double priority = -1.0;
+    const int legacyCode = ENgetrule(r, &lp, &lt, &le, &lpriority);
+    const int code = EN_getrule(ph, r, &np, &nt, &ne, &priority);
+    expectSame("rule priority", r, 0, legacyCode, lpriority, code, priority);
+    EXPECT_EQ(lp, np);
+    EXPECT_EQ(lt, nt);
+    EXPECT_EQ(le, ne);
+    char legacyId[TK_MAX_ID + 1] = "x", id[TK_MAX_ID + 1] = "y";
+    EXPECT_EQ(ENgetruleID(r, legacyId), EN_getruleID(ph, r, id));
+    EXPECT_STREQ(legacyId, id);
+    int legacyEnabled = -1, enabled = -2;
+    EXPECT_EQ(ENgetruleenabled(r, &legacyEnabled), EN_getruleenabled(ph, r, &enabled));
+    EXPECT_EQ(legacyEnabled, enabled) << "rule " << r;
+    for (int k = 1; k <= np + 1; ++k) {
+      int a[6] = {-1, -1, -1, -1, -1, -1}, b[6] = {-2, -2, -2, -2, -2, -2};
+      float lvalue = -1.0f;
+      double value = -1.0;
+      const int lc = ENgetpremise(r, k, &a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &lvalue);
+      const int c = EN_getpremise(ph, r, k, &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &value);
+      expectSame("premise", r, k, lc, lvalue, c, value);
+      EXPECT_TRUE(std::equal(a, a + 6, b)) << "rule " << r << " premise " << k;
+    }
+    for (int branch = 0; branch < 2; ++branch)
+      for (int k = 1; k <= (branch ? ne : nt) + 1; ++k) {
+        int ll = -1, ls = -1, l = -2, st = -2;
+        float lsetting = -1.0f;
+        double setting = -1.0;
+        const int lc = branch ? ENgetelseaction(r, k, &ll, &ls, &lsetting) : ENgetthenaction(r, k, &ll, &ls, &lsetting);
+        const int c = branch ? EN_getelseaction(ph, r, k, &l, &st, &setting) : EN_getthenaction(ph, r, k, &l, &st, &setting);
+        expectSame(branch ? "else action" : "then action", r, k, lc, lsetting, c, setting);
+        EXPECT_EQ(ll, l);
+        EXPECT_EQ(ls, st);
+      }
+  }
+}
+
+// Options, time parameters, patterns, curves, controls and rules of both
+// projects.
 void compareSettings(EN_Project ph) {
   for (int option = 0; option < kOptions; ++option) {
     float legacy = -1.0f;
@@ -130,7 +175,11 @@ void compareSettings(EN_Project ph) {
     EXPECT_EQ(ln, n);
     expectSame("control setting", i, 0, legacyCode, ls, code, s);
     expectSame("control level", i, 0, legacyCode, llevel, code, level);
+    int legacyEnabled = -1, enabled = -2;
+    EXPECT_EQ(ENgetcontrolenabled(i, &legacyEnabled), EN_getcontrolenabled(ph, i, &enabled));
+    EXPECT_EQ(legacyEnabled, enabled) << "control " << i;
   }
+  compareRules(ph);
 }
 
 class LegacyAndHandleForms : public ::testing::TestWithParam<const char*> {};
@@ -183,7 +232,8 @@ TEST_P(LegacyAndHandleForms, GiveTheSameValues) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, LegacyAndHandleForms,
                          ::testing::Values("reference/pump_speed_pattern.inp", "reference/control_level.inp",
                                            "reference/valve_prv.inp", "reference/headloss_dw_si.inp",
-                                           "reference/quality_bulk_first_order.inp", "reference/emitters.inp"),
+                                           "reference/quality_bulk_first_order.inp", "reference/emitters.inp",
+                                           "reference/rules_priority.inp", "calls/rules_read.inp"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = std::filesystem::path(info.param).stem().string();
                            std::replace(name.begin(), name.end(), '.', '_');
@@ -226,7 +276,8 @@ std::string reportWithoutDates(const std::string& path) {
   std::ifstream in(path);
   std::string line, text;
   while (std::getline(in, line))
-    if (line.find("Page 1") == std::string::npos && line.find("Analysis begun") == std::string::npos)
+    if (line.find("Page 1") == std::string::npos && line.find("Analysis begun") == std::string::npos &&
+        line.find("Analysis ended") == std::string::npos)
       text += line + "\n";
   return text;
 }
@@ -404,6 +455,15 @@ std::vector<HandleCall> handleCalls() {
       {"EN_setcurve", [](EN_Project p) { return EN_setcurve(p, 1, x, y, 2); }},
       {"EN_getcontrol", [](EN_Project p) { return EN_getcontrol(p, 1, &i, &i, &d, &i, &d); }},
       {"EN_setcontrol", [](EN_Project p) { return EN_setcontrol(p, 1, EN_TIMER, 1, 0.0, 0, 3600.0); }},
+      {"EN_getcontrolenabled", [](EN_Project p) { return EN_getcontrolenabled(p, 1, &i); }},
+      {"EN_setcontrolenabled", [](EN_Project p) { return EN_setcontrolenabled(p, 1, 0); }},
+      {"EN_getrule", [](EN_Project p) { return EN_getrule(p, 1, &i, &i, &i, &d); }},
+      {"EN_getruleID", [](EN_Project p) { return EN_getruleID(p, 1, s); }},
+      {"EN_getpremise", [](EN_Project p) { return EN_getpremise(p, 1, 1, &i, &i, &i, &i, &i, &i, &d); }},
+      {"EN_getthenaction", [](EN_Project p) { return EN_getthenaction(p, 1, 1, &i, &i, &d); }},
+      {"EN_getelseaction", [](EN_Project p) { return EN_getelseaction(p, 1, 1, &i, &i, &d); }},
+      {"EN_getruleenabled", [](EN_Project p) { return EN_getruleenabled(p, 1, &i); }},
+      {"EN_setruleenabled", [](EN_Project p) { return EN_setruleenabled(p, 1, 0); }},
       {"EN_solveH", [](EN_Project p) { return EN_solveH(p); }},
       {"EN_saveH", [](EN_Project p) { return EN_saveH(p); }},
       {"EN_openH", [](EN_Project p) { return EN_openH(p); }},

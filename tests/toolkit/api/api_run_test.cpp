@@ -2,6 +2,8 @@
 // run (psi for US flow units, metres for SI), the report lines of a run
 // that fails, and changes made between ENrunH and ENnextH.
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "api_test_support.h"
 
@@ -92,8 +94,8 @@ TEST(FailedRun, OpenHReportsUnconnectedNodes) {
   EXPECT_EQ(ENopenH(), 233);
   ENclose();
   const std::string text = readText(net.report);
-  EXPECT_NE(text.find("  Error 234: network has an unconnected node with ID:  J3\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("  Error 233: network has unconnected nodes\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  Error 234: network has an unconnected node with ID:  J3"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  Error 233: network has unconnected nodes"), std::string::npos) << text;
 }
 
 size_t count(const std::string& text, const std::string& what) {
@@ -109,8 +111,8 @@ TEST(FailedRun, InvalidElementsAreNamedAndTheFailureReportedOnce) {
   EXPECT_EQ(ENsolveH(), 110);
   ENclose();
   const std::string text = readText(net.report);
-  EXPECT_EQ(count(text, "  Error 226: no head curve or power rating for pump PU1\n"), 2u) << text;
-  EXPECT_EQ(count(text, "  Error 110: cannot solve network hydraulic equations\n"), 2u) << text;  // once per call
+  EXPECT_EQ(count(text, "\n  Error 226: no head curve or power rating for pump PU1"), 2u) << text;
+  EXPECT_EQ(count(text, "\n  Error 110: cannot solve network hydraulic equations"), 2u) << text;  // once per call
 }
 
 TEST(FailedRun, MessagesOffLeavesOutTheErrorLine) {
@@ -119,7 +121,7 @@ TEST(FailedRun, MessagesOffLeavesOutTheErrorLine) {
   EXPECT_EQ(ENopenH(), 110);
   ENclose();
   const std::string text = readText(net.report);
-  EXPECT_EQ(count(text, "  Error 226: no head curve or power rating for pump PU1\n"), 1u) << text;
+  EXPECT_EQ(count(text, "\n  Error 226: no head curve or power rating for pump PU1"), 1u) << text;
   EXPECT_EQ(count(text, "Error 110"), 0u) << text;
 }
 
@@ -161,6 +163,39 @@ TEST(RunChanges, StatusSetDuringARunActsOnTheNextSolution) {
   ASSERT_EQ(ENgetlinkvalue(linkIndex("P2"), EN_FLOW, &flow), 0);
   EXPECT_EQ(flow, 0.0f);
   EXPECT_EQ(ENcloseH(), 0);
+}
+
+// The report of a run, without the lines that name the date or the file.
+std::string runReport(const std::string& network, const char* test, int statusLevel) {
+  const std::string report = reportPath(test);
+  EXPECT_EQ(ENopen(network.c_str(), report.c_str(), ""), 0);
+  if (statusLevel >= 0) EXPECT_EQ(ENsetoption(EN_STATUS_REPORT, static_cast<float>(statusLevel)), 0);
+  EXPECT_EQ(ENsolveH(), 0);
+  ENclose();
+  std::istringstream in(readText(report));
+  std::string kept;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("Page 1") == std::string::npos && line.find("Analysis ") == std::string::npos &&
+        line.find("Input Data File") == std::string::npos)
+      kept += line + "\n";
+  return kept;
+}
+
+// The status report level set by a program writes the report that the
+// [REPORT] STATUS line of that level writes (compared with EPANET's by the
+// reference test of the report files).
+TEST(RunChanges, StatusReportLevelSetByAProgramActsAsTheReportLine) {
+  const std::string network = fixture("calls/disabled.inp");
+  const char* words[] = {"NO", "YES", "FULL"};
+  for (int level = 0; level < 3; ++level) {
+    std::string text = readText(network);
+    text.replace(text.find("[END]"), 5, std::string("[REPORT]\n STATUS ") + words[level] + "\n[END]");
+    const std::string withLine = ::testing::TempDir() + "status_line.inp";
+    std::ofstream(withLine) << text;
+    const std::string set = runReport(network, "status_set", level);
+    EXPECT_EQ(set, runReport(withLine, "status_line", -1)) << words[level];
+    if (level > 0) EXPECT_NE(set.find("Hydraulic Status:"), std::string::npos) << words[level];
+  }
 }
 
 }  // namespace

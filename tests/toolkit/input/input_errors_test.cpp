@@ -83,7 +83,19 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"rule node", "[RULES]\nRULE 1\nIF TANK J9 LEVEL > 3\nTHEN PIPE P2 STATUS IS OPEN\n",
                   "Input Error 203: undefined node in following line of Rule 1:", "IF TANK J9 LEVEL > 3"},
         ErrorCase{"rule clause order", "[RULES]\nRULE 2\nTHEN PIPE P2 STATUS IS OPEN\n",
-                  "Input Error 221: mis-placed clause in following line of Rule 2:", "THEN PIPE P2 STATUS IS OPEN"}));
+                  "Input Error 221: mis-placed clause in following line of Rule 2:", "THEN PIPE P2 STATUS IS OPEN"},
+        ErrorCase{"rule switched off before its actions", "[RULES]\nRULE 3\nIF SYSTEM TIME > 1\nDISABLED\n",
+                  "Input Error 221: mis-placed clause in following line of Rule 3:", "DISABLED"},
+        ErrorCase{"rule on a link's power", "[RULES]\nRULE 1\nIF LINK P1 POWER > 6\nTHEN PIPE P2 STATUS IS OPEN\n",
+                  "Input Error 201: syntax error in following line of Rule 1:", "IF LINK P1 POWER > 6"},
+        ErrorCase{"rule on a junction's filling time", "[RULES]\nRULE 1\nIF NODE J1 FILLTIME > 6\nTHEN PIPE P2 STATUS IS OPEN\n",
+                  "Input Error 201: syntax error in following line of Rule 1:", "IF NODE J1 FILLTIME > 6"},
+        ErrorCase{"rule premise of seven words", "[RULES]\nRULE 1\nIF LINK P2 STATUS IS NOT CLOSED\nTHEN PIPE P2 STATUS IS OPEN\n",
+                  "Input Error 201: syntax error in following line of Rule 1:", "IF LINK P2 STATUS IS NOT CLOSED"},
+        ErrorCase{"rule value is the last word", "[RULES]\nRULE 1\nIF SYSTEM DEMAND > 6 X\nTHEN PIPE P2 STATUS IS OPEN\n",
+                  "Input Error 202: illegal numeric value in following line of Rule 1:", "IF SYSTEM DEMAND > 6 X"},
+        ErrorCase{"control switch-off word cut short", "[CONTROLS]\nLINK P2 OPEN AT TIME 4 DISAB\n",
+                  "Error 213: invalid option value 4 in [CONTROLS] section:", "LINK P2 OPEN AT TIME 4 DISAB"}));
 
 TEST(InputError, EachFaultyLineIsReportedWithABlankLineAfterIt) {
   Network net;

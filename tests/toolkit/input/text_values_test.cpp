@@ -31,8 +31,10 @@ INSTANTIATE_TEST_SUITE_P(Notations, TimeFormat,
                                            TimeCase{"3", "HOURS", 3.0}, TimeCase{"12", "AM", 0.0},
                                            TimeCase{"12:30", "am", 0.5}, TimeCase{"12", "PM", 12.0},
                                            TimeCase{"1:30", "PM", 13.5}, TimeCase{"13", "PM", -1.0},
-                                           TimeCase{"x", "", -1.0}, TimeCase{"1:2:3:4", "", -1.0},
-                                           TimeCase{"1::", "", -1.0}, TimeCase{"2", "WEEKS", -1.0}));
+                                           TimeCase{"x", "", -1.0}, TimeCase{"1:2:3:4", "", 1.0 + 2.0 / 60.0 + 3.0 / 3600.0},
+                                           TimeCase{"1:2:3:x:y", "", 1.0 + 2.0 / 60.0 + 3.0 / 3600.0},
+                                           TimeCase{"1::", "", 1.0}, TimeCase{"1::30", "", 1.5},
+                                           TimeCase{"2", "WEEKS", -1.0}, TimeCase{"3", "HR", -1.0}));
 
 TEST(TimeFormat, SecondsRoundToNearest) {
   EXPECT_EQ(hoursToSeconds(parseHours("0:05", "")), 300);

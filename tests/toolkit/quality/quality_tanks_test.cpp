@@ -43,9 +43,12 @@ const TankCase kCases[] = {
     {"Mixed", MixModel::Mixed, 1.0, {{12, kThrough, kThrough}}, {{2, std::exp(-0.2)}, {10, std::exp(-1.0)}}},
     // Inlet/outlet zone of a quarter of the full volume (5000 ft3, full at
     // the start): it washes out with time constant Vzone/q while the
-    // stagnant zone stays behind.
-    {"TwoCompartment", MixModel::TwoComp, 0.25, {{12, kThroughZone, kThroughZone}},
+    // stagnant zone stays behind (the tank gaining a little).
+    {"TwoCompartment", MixModel::TwoComp, 0.25, {{12, kThroughZone, 0.999 * kThroughZone}},
      {{2, std::exp(-0.2)}, {10, std::exp(-1.0)}}},
+    // Inflow and outflow exactly balanced: EPANET's 2-compartment model
+    // then mixes nothing.
+    {"TwoCompartmentBalanced", MixModel::TwoComp, 0.25, {{12, kThroughZone, kThroughZone}}, {{10, 1.0}}},
     // Plug flow: the first water in leaves first, so the old water leaves
     // until a whole tank volume has passed.
     {"Fifo", MixModel::Fifo, 1.0, {{12, kThrough, kThrough}}, {{2, 1.0}, {9, 1.0}, {11, 0.0}}},
