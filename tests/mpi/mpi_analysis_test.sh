@@ -3,6 +3,9 @@
 #   same RANKS VELMO NETWORK ARGS...  every file of the results folder equal
 #                                     to the one-process run's (the toolkit
 #                                     report's dated lines aside)
+#                                     (VELMO_TEST_TOOLKIT: the toolkit to
+#                                     run on, for both; VELMO_TEST_EXPECT_EXIT:
+#                                     the exit code both must give)
 #   killed VELMO NETWORK              a rank killed in the middle: the job
 #                                     ends with rank 0's message and a
 #                                     non-zero exit, the folder not complete
@@ -45,16 +48,23 @@ case "$mode" in
   same)
     ranks=$1 velmo=$2 network=$3
     shift 3
+    toolkit=()
+    if [ -n "${VELMO_TEST_TOOLKIT:-}" ]; then toolkit=(--toolkit "$VELMO_TEST_TOOLKIT"); fi
+    passed=()
+    if [ -n "${FAKE_TOOLKIT_FAIL_AFTER_CLOSING:-}" ]; then passed=(-x FAKE_TOOLKIT_FAIL_AFTER_CLOSING); fi
     mkdir -p "$work/serial" "$work/mpi"
-    (cd "$work/serial" && "$velmo" analyse "$network" -o results -y -j 2 "$@" > out.txt 2>&1)
+    (cd "$work/serial" && "$velmo" "${toolkit[@]}" analyse "$network" -o results -y -j 2 "$@" > out.txt 2>&1)
     serial_code=$?
-    (cd "$work/mpi" && timeout 600 mpirun "${mpirun_args[@]}" -n "$ranks" \
-      "$velmo" analyse "$network" -o results -y -j 2 --mpi "$@" > out.txt 2>&1)
+    (cd "$work/mpi" && timeout 600 mpirun "${mpirun_args[@]}" "${passed[@]}" -n "$ranks" \
+      "$velmo" "${toolkit[@]}" analyse "$network" -o results -y -j 2 --mpi "$@" > out.txt 2>&1)
     mpi_code=$?
     if [ "$serial_code" != "$mpi_code" ]; then
       echo "FAIL: exit code $mpi_code under mpirun -n $ranks, $serial_code in one process"
       tail -20 "$work/mpi/out.txt"
       exit 1
+    fi
+    if [ -n "${VELMO_TEST_EXPECT_EXIT:-}" ] && [ "$serial_code" != "$VELMO_TEST_EXPECT_EXIT" ]; then
+      echo "FAIL: the one-process run exited $serial_code, not $VELMO_TEST_EXPECT_EXIT"; exit 1
     fi
     [ -f "$work/serial/results/Complete.txt" ] || { echo "FAIL: the serial run did not complete"; exit 1; }
     compare_folders "$work/serial/results" "$work/mpi/results" || exit 1
