@@ -57,6 +57,9 @@ thread_local bool servingHere = false;
   std::FILE* progress = progressStream();
   std::fprintf(progress, "\nThe distributed analysis stopped here: %s\n", why.c_str());
   std::fflush(progress);
+  // The progress log is written by the front end's line observer on a
+  // thread of its own: it gets a moment before MPI_Abort ends the process.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::fprintf(stderr,
                "Error: %s. The analysis did not finish: its results folder is incomplete.\n",
                why.c_str());
@@ -89,6 +92,18 @@ std::vector<char> receiveBytes(const MPI_Status& probed, MPI_Comm comm) {
                  MPI_STATUS_IGNORE),
         "receive");
   return bytes;
+}
+
+// Waits for a message by polling, so that a waiting rank leaves its cores
+// to its workers (a blocking probe spins).
+MPI_Status awaitMessage(int source, int tag, MPI_Comm comm) {
+  MPI_Status probed;
+  int arrived = 0;
+  for (;;) {
+    check(MPI_Iprobe(source, tag, comm, &arrived, &probed), "probe");
+    if (arrived) return probed;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
 }
 
 void sendFault(const std::string& text) {
@@ -150,13 +165,12 @@ void serveScenarios(const ToolkitBinding& binding, const ScenarioStepContext& co
       startParallelScenarios(binding, context, stepCapacity, nodeCount, flagCount, threads);
   servingHere = false;
   if (!pool) {
-    sendFault("rank " + std::to_string(worldRank) + " cannot create a toolkit project");
+    sendFault("cannot create a toolkit project");
     return;
   }
   for (;;) {
     check(MPI_Send(&threads, 1, MPI_INT, 0, kRequestTag, toRoot), "send");
-    MPI_Status probed;
-    check(MPI_Probe(0, kWorkTag, toRanks, &probed), "probe");
+    const MPI_Status probed = awaitMessage(0, kWorkTag, toRanks);
     const std::vector<char> work = receiveBytes(probed, toRanks);
     Unpacker in{work.data(), work.data() + work.size()};
     const int batch = in.getInt();
@@ -321,14 +335,7 @@ class MpiDistributor final : public ScenarioDistributor {
   }
 
   void handleNextMessage() {
-    MPI_Status probed;
-    int arrived = 0;
-    // Polled, so that rank 0's waiting leaves its cores to its workers.
-    for (;;) {
-      check(MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, toRoot, &arrived, &probed), "probe");
-      if (arrived) break;
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
+    const MPI_Status probed = awaitMessage(MPI_ANY_SOURCE, MPI_ANY_TAG, toRoot);
     const std::vector<char> bytes = receiveBytes(probed, toRoot);
     Unpacker in{bytes.data(), bytes.data() + bytes.size()};
     const int from = probed.MPI_SOURCE;
@@ -359,7 +366,7 @@ class MpiDistributor final : public ScenarioDistributor {
     threads = std::max(threads, 1);
     const int share = remaining / (2 * worldSize);
     const int size = std::min(remaining, std::max(std::min(threads, remaining),
-                                                  std::min(4 * threads, share)));
+                                                  std::min(16 * threads, share)));
     std::vector<int> flags(static_cast<std::size_t>(flagCount_), 0);
     std::vector<ScenarioOrder> block;
     for (int k = 0; k < size; ++k, ++built_) {
@@ -415,7 +422,7 @@ void serveAnalysis(const AnalysisSetup& s, const std::string& folder) {
     std::ofstream out(network, std::ios::binary);
     out.write(s.network.data(), static_cast<std::streamsize>(s.network.size()));
     if (!out) {
-      sendFault("rank " + std::to_string(worldRank) + " cannot write " + network);
+      sendFault("cannot write " + network);
       return;
     }
   }
@@ -439,7 +446,7 @@ void serveAnalysis(const AnalysisSetup& s, const std::string& folder) {
       prepareAnalysis(session, p, static_cast<std::size_t>(s.messageBufferSize));
   holdMessagesOnThisThread(nullptr);
   if (!prepared) {
-    sendFault("rank " + std::to_string(worldRank) + " could not prepare the network" +
+    sendFault("could not prepare the network" +
               (held.empty() ? std::string() : ": " + held.front().text));
   } else {
     session.step.limPressure = s.limPressure;
@@ -459,7 +466,7 @@ int runWorkerRank() {
     broadcastSetup(s);
     if (s.command != 1) break;
     if (folder.empty())
-      sendFault("rank " + std::to_string(worldRank) + " cannot create a private folder");
+      sendFault("cannot create a private folder");
     else
       serveAnalysis(s, folder);
   }
