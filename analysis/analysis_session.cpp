@@ -88,7 +88,8 @@ void openProgress(AnalysisSession& session) {
 AnalysisWorkers startWorkers(AnalysisSession& session) {
   const int threads = analysisThreadCount();
   AnalysisWorkers none(nullptr, nullptr);
-  if (threads <= 1) return none;
+  // A distributor simulates elsewhere too, however many threads are here.
+  if (threads <= 1 && !scenarioDistributor()) return none;
   if (!session.toolkit.projectApi) {
     std::fputs(kSerialToolkitLine, progressStream());
     return none;

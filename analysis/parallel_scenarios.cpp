@@ -67,7 +67,17 @@ bool copyFile(const std::string& from, const char* to) {
 
 }  // namespace
 
+namespace {
+ScenarioDistributor* installedDistributor = nullptr;
+}  // namespace
+
+void setScenarioDistributor(ScenarioDistributor* distributor) {
+  installedDistributor = distributor;
+}
+ScenarioDistributor* scenarioDistributor() { return installedDistributor; }
+
 struct ParallelScenarios {
+  ScenarioDistributor* distributor = nullptr;  // set: batches run there
   const ToolkitBinding* binding = nullptr;
   const ScenarioStepContext* context = nullptr;
   std::vector<Worker> workers;
@@ -141,6 +151,11 @@ void simulateAlone(ParallelScenarios& pool, Slot& slot) {
 }
 
 void stopParallel(ParallelScenarios* pool) {
+  if (pool->distributor) {
+    pool->distributor->stop();
+    delete pool;
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(pool->mutex);
     pool->shuttingDown = true;
@@ -172,6 +187,11 @@ std::unique_ptr<ParallelScenarios, void (*)(ParallelScenarios*)> startParallelSc
                                                                         &stopParallel);
   pool->binding = &binding;
   pool->context = &context;
+  if (installedDistributor &&
+      installedDistributor->start(binding, context, stepCapacity, nodeCount, flagCount)) {
+    pool->distributor = installedDistributor;
+    return pool;
+  }
   pool->workers.resize(static_cast<std::size_t>(std::max(threads, 1)));
   for (Worker& w : pool->workers) {
     if (binding.EN_createproject(&w.project) != 0 || !w.project) {
@@ -201,6 +221,7 @@ std::unique_ptr<ParallelScenarios, void (*)(ParallelScenarios*)> startParallelSc
 
 bool runScenarioBatch(ParallelScenarios& pool, int count, const BuildScenario& build,
                       const CommitScenario& commit) {
+  if (pool.distributor) return pool.distributor->runBatch(count, build, commit);
   const int window = static_cast<int>(pool.slots.size());
   int built = 0;
   for (int i = 0; i < count; ++i) {

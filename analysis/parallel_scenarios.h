@@ -62,4 +62,24 @@ using CommitScenario = std::function<CommitVerdict(int index, const CommittedSce
 bool runScenarioBatch(ParallelScenarios& pool, int count, const BuildScenario& build,
                       const CommitScenario& commit);
 
+// A layer that simulates the batches somewhere else (other processes) in
+// this process's place. Installed, it is offered every analysis: when start
+// accepts, runScenarioBatch hands it each batch, under the same contract
+// (build and commit on the calling thread, commits in run order, the
+// generator restored after a stop, the caller's report file left as a
+// one-at-a-time run leaves it), and stop is called when the workers end.
+class ScenarioDistributor {
+ public:
+  virtual ~ScenarioDistributor() = default;
+  virtual bool start(const ToolkitBinding& binding, const ScenarioStepContext& context,
+                     int stepCapacity, int nodeCount, int flagCount) = 0;
+  virtual bool runBatch(int count, const BuildScenario& build,
+                        const CommitScenario& commit) = 0;
+  virtual void stop() = 0;
+};
+
+// Installs (or, with null, removes) the distributor; the caller keeps it.
+void setScenarioDistributor(ScenarioDistributor* distributor);
+ScenarioDistributor* scenarioDistributor();
+
 }  // namespace velmo

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/distributed/mpi_analysis.h"
 #include "cli/network_facts.h"
 #include "cli/option_checks.h"
 #include "cli/toolkit_causes.h"
@@ -54,10 +55,32 @@ void explainFailure(const Session& session, const AnalysisParameters& p,
 }
 
 int runCommand(int argc, const char* const* argv);
+int runGuarded(int argc, const char* const* argv);
+
+// --mpi: the analysis is shared among the ranks of an MPI job. Seen before
+// the options are parsed: ranks other than 0 do not parse them (the network
+// need not be on their machines).
+bool asksForMpi(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--mpi") return true;
+  return false;
+}
 
 }  // namespace
 
 int runVelmo(int argc, const char* const* argv) {
+  if (!asksForMpi(argc, argv)) return runGuarded(argc, argv);
+  if (!velmo::distributed::mpiBuilt()) {
+    std::fprintf(stderr, "Error: --mpi: this velmo was built without MPI support\n");
+    return kExitUsage;
+  }
+  return velmo::distributed::runUnderMpi(argc, const_cast<char**>(argv),
+                                         [&] { return runGuarded(argc, argv); });
+}
+
+namespace {
+
+int runGuarded(int argc, const char* const* argv) {
   // Nothing may end the program with an uncaught exception: whatever
   // escapes a command is one error line and the error exit code.
   try {
@@ -72,8 +95,6 @@ int runVelmo(int argc, const char* const* argv) {
   velmo::setToolkitPathOverride(nullptr);
   return kExitError;
 }
-
-namespace {
 
 int runCommand(int argc, const char* const* argv) {
   CLI::App app{"velmo: stress-test the resilience of a water distribution network"};
@@ -102,6 +123,10 @@ int runCommand(int argc, const char* const* argv) {
   analyse->add_flag("-v,--verbose", p.verbose, "Show the library's progress lines as they come");
   analyse->add_flag("--no-plots", p.noPlots, "Do not draw the response-curve plots");
   addJobsOption(*analyse, jobs);
+  bool mpi = false;
+  analyse->add_flag("--mpi", mpi,
+                    "Share the analysis among the ranks of an MPI job (start velmo with "
+                    "mpirun or srun)");
   analyse->add_flag("-y,--yes", p.yes,
                     "Start a huge analysis (over a million simulations or an hour) without asking");
 

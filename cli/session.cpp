@@ -88,6 +88,8 @@ void detachMessages() { setMessageSink(nullptr, nullptr); }
 bool startProgress(Progress& progress, const std::string& logPath, bool verbose, int estimatedTotal) {
   progress.log = std::fopen(logPath.c_str(), "w");
   if (progress.log == nullptr) return false;
+  // Line by line: a run that is killed leaves a log that ends where it stopped.
+  std::setvbuf(progress.log, nullptr, _IOLBF, BUFSIZ);
   progress.verbose = verbose || !isTerminal(stdout);
   progress.bar = !progress.verbose;
   progress.estimatedTotal = estimatedTotal;

@@ -9,6 +9,7 @@
 #include "fake_toolkit_control.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -127,8 +128,22 @@ struct Switches {
   std::vector<RuleDef> ruleDefs;
 };
 
+// A program that loads this library by name (velmo, each rank of an MPI
+// job) sets a closing rule through the environment:
+// FAKE_TOOLKIT_FAIL_AFTER_CLOSING="name,link,closedAtLeast,code".
+Switches switchesFromEnvironment() {
+  Switches w;
+  if (const char* rule = std::getenv("FAKE_TOOLKIT_FAIL_AFTER_CLOSING")) {
+    char name[64] = {};
+    int link = 0, closedAtLeast = 0, code = 0;
+    if (std::sscanf(rule, "%63[^,],%d,%d,%d", name, &link, &closedAtLeast, &code) == 4)
+      w.closingRules.push_back({name, link, closedAtLeast, code});
+  }
+  return w;
+}
+
 Switches& switches() {
-  static Switches w;
+  static Switches w = switchesFromEnvironment();
   return w;
 }
 
