@@ -21,7 +21,9 @@ cmake --build "$build" -j "$jobs"
 rm -rf "$build/tmp" && mkdir -p "$build/tmp"
 TMPDIR=$(cd "$build/tmp" && pwd)
 export TMPDIR
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+# The install test builds plain C consumers of the instrumented library:
+# their runtime list starts with libc, not with the sanitizer runtime.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:verify_asan_link_order=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$here/scripts/sanitize.supp:print_suppressions=0"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE known_difference
