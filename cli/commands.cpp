@@ -293,7 +293,8 @@ int runAnalyse(AnalysisParameters& p, Session& session, AnalyseStart start) {
     std::string error;
     if (int code = replayRecordedScenarios(p.out, error); code != kExitOk) return code;
   }
-  startInterruptHandling();
+  std::fflush(stdout);  // what a second signal prints comes after it
+  startInterruptHandling(p.out);
   int analysis = runAnalysisStep(p, session, estimate);
   stopInterruptHandling();
   velmo::clearReplayedOutcomes();

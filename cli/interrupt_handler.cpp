@@ -4,6 +4,7 @@
 #include "cli/interrupt_handler.h"
 
 #include <csignal>
+#include <string>
 
 #include "analysis/resume_replay.h"
 
@@ -15,19 +16,20 @@ namespace velmo::cli {
 namespace {
 
 volatile std::sig_atomic_t signalsSeen = 0;
+// What the second signal prints, made before any signal can come.
+std::string atOnce;
 
 #ifndef _WIN32
 struct sigaction previousInt, previousTerm;
 
-void say(const char* text, std::size_t length) {
-  ssize_t written = write(STDERR_FILENO, text, length);
+void say(const char* text, std::size_t length, int stream = STDERR_FILENO) {
+  ssize_t written = write(stream, text, length);
   (void)written;
 }
 
 void onStopSignal(int) {
   if (signalsSeen > 0) {
-    static const char now[] = "\nStopped at once.\n";
-    say(now, sizeof now - 1);
+    say(atOnce.data(), atOnce.size(), STDOUT_FILENO);
     _exit(kExitInterrupted);
   }
   signalsSeen = 1;
@@ -40,7 +42,8 @@ void onStopSignal(int) {
 
 }  // namespace
 
-void startInterruptHandling() {
+void startInterruptHandling(const std::string& folder) {
+  atOnce = "\nStopped at once; resume with: velmo analyse --resume " + folder + "\n";
   signalsSeen = 0;
   velmo::clearAnalysisStop();
 #ifndef _WIN32
