@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/resume_replay.h"
 #include "interface/platform/file_io.h"
 #include "interface/platform/messages.h"
 #include "stress/failure_hold.h"
@@ -194,6 +195,9 @@ void printMagnitudeStart(int magnitude) {
 
 bool announceCombination(const AnalysisSession& session, int magnitude, int combination,
                          int combinationCount, StressCounts& counts) {
+  // A stop asked for by the command line ends the analysis here, between
+  // two combinations, with every committed scenario on disk.
+  if (analysisStopRequested()) return false;
   const int stressMode = session.step.inputs.stressMode;
   counts = countStress(session);
   printCombinationLine(stressMode, magnitude, combination, combinationCount);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "analysis/random_generator.h"
+#include "analysis/resume_replay.h"
 #include "simulation/scenario_trace.h"
 
 namespace velmo {
@@ -229,6 +230,14 @@ bool runScenarioBatch(ParallelScenarios& pool, int count, const BuildScenario& b
       Slot& s = pool.slots[static_cast<std::size_t>(built % window)];
       s.randomBefore = randomGeneratorState();
       build(built, s.flags.data());
+      // A resumed analysis's scenario already on disk is not simulated again.
+      if (takeReplayedOutcome(s.outcome)) {
+        s.done = s.completed = true;
+        s.notes = ToolkitCallNotes{};
+        s.messages.clear();
+        ++built;
+        continue;
+      }
       {
         std::lock_guard<std::mutex> lock(pool.mutex);
         s.done = false;

@@ -1,6 +1,7 @@
 // The shared per-scenario step (see scenario_step.h).
 #include "analysis/scenario_step.h"
 
+#include "analysis/resume_replay.h"
 #include "simulation/failed_simulation.h"
 
 namespace velmo {
@@ -34,7 +35,8 @@ bool runScenarioStep(const ScenarioStepContext& context, const int* stressFlags,
                      const StressCounts& counts, ScenarioTrace& trace,
                      ResultFileSet& files, FailureMetrics& metrics) {
   ScenarioOutcome outcome;
-  if (!evaluateScenario(*context.toolkit, context.inputs, context, stressFlags, trace,
+  if (!takeReplayedOutcome(outcome) &&
+      !evaluateScenario(*context.toolkit, context.inputs, context, stressFlags, trace,
                         outcome))
     return false;
   metrics = outcome.metrics;

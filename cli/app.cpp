@@ -129,6 +129,15 @@ int runCommand(int argc, const char* const* argv) {
                     "mpirun or srun)");
   analyse->add_flag("-y,--yes", p.yes,
                     "Start a huge analysis (over a million simulations or an hour) without asking");
+  std::string resumeFolder;
+  AnalyseStart analyseStart;
+  analyse->get_option("network")->required(false);
+  analyse->add_option("--resume", resumeFolder,
+                      "Continue the stopped or killed analysis of this results folder (its "
+                      "network and parameters are read from it)")
+      ->check(CLI::ExistingDirectory);
+  analyse->add_flag("--force", analyseStart.force,
+                    "Remove the results of another analysis from the results folder first");
 
   CLI::App* testRun = app.add_subcommand("test-run", "Check that the toolkit loads and the network runs");
   testRun->add_option("network", p.network, "Network model (.inp)")->required()->check(CLI::ExistingFile);
@@ -202,6 +211,15 @@ int runCommand(int argc, const char* const* argv) {
     return kExitUsage;
   }
 
+  if (*analyse && resumeFolder.empty() && p.network.empty()) {
+    std::fprintf(stderr, "Error: network is required (or --resume DIR)\n");
+    return kExitUsage;
+  }
+  if (*analyse && !resumeFolder.empty() && analyseStart.force) {
+    std::fprintf(stderr, "Error: --force removes what --resume continues: give one of them\n");
+    return kExitUsage;
+  }
+
   if (*analyse || *saveInputs || *single || *multiple) {
     double step = p.network.empty() ? 3600 : scanNetwork(p.network).hydraulicStepSec;
     std::string window = checkFailureWindow(p.duration, p.failStart, p.failDuration, step);
@@ -225,7 +243,8 @@ int runCommand(int argc, const char* const* argv) {
   Session session;
   attachMessages(session);
   int code = kExitUsage;
-  if (*analyse) code = runAnalyse(p, session);
+  if (*analyse && !resumeFolder.empty()) code = runResume(resumeFolder, p, session);
+  else if (*analyse) code = runAnalyse(p, session, analyseStart);
   else if (*testRun) code = runTestRun(p, session);
   else if (*saveInputs) code = runSaveInputs(p, session);
   else if (*initialise) code = runInitialise(p, session, writeInventory);

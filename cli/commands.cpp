@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "analysis/resume_replay.h"
 #include "cli/curve_table.h"
+#include "cli/interrupt_handler.h"
 #include "cli/network_facts.h"
 #include "cli/plot.h"
 #include "cli/report/report_builder.h"
 #include "cli/response_curves.h"
+#include "cli/resume_folder.h"
 #include "cli/run_review.h"
 #include "interface/platform/stream_tools.h"
 #include "interface/velmocode.h"
@@ -117,7 +120,65 @@ int runAnalysisStep(AnalysisParameters& p, Session& session, int estimate) {
   return analysisOutcome(p, session, before);
 }
 
+// A folder with another analysis's results is refused unless forced; a
+// forced one is cleared first.
+int claimFolder(const AnalysisParameters& p, AnalyseStart start) {
+  if (start.resume) return kExitOk;
+  if (start.force) {
+    std::string error;
+    if (removeResultFiles(p.out, error)) return kExitOk;
+    std::fprintf(stderr, "Error: %s\n", error.c_str());
+    return kExitError;
+  }
+  if (!holdsOtherAnalysis(p.out, p)) return kExitOk;
+  std::fprintf(stderr,
+               "Error: %s holds the results of another analysis: use --force to replace them, "
+               "or --resume %s to continue that analysis\n",
+               p.out.c_str(), p.out.c_str());
+  return kExitUsage;
+}
+
+// Hands the scenarios already in the folder to the analysis, which writes
+// them again in their place instead of simulating them; the marker of an
+// earlier end goes, so that the folder looks complete only once it is.
+int replayRecordedScenarios(const std::string& folder, std::string& error) {
+  std::vector<velmo::ScenarioOutcome> outcomes;
+  if (!velmo::readRecordedOutcomes(folder, outcomes, error)) {
+    std::fprintf(stderr, "Error: cannot resume %s: %s\n", folder.c_str(), error.c_str());
+    return kExitError;
+  }
+  std::printf("Resuming after scenario %zu\n", outcomes.size());
+  velmo::setReplayedOutcomes(std::move(outcomes));
+  std::error_code ec;
+  fs::remove(fs::path(folder) / "Complete.txt", ec);
+  return kExitOk;
+}
+
 }  // namespace
+
+int runResume(const std::string& folder, AnalysisParameters& p, Session& session) {
+  std::string error;
+  if (!readFolderParameters(folder, p, error)) {
+    std::fprintf(stderr, "Error: cannot resume %s: %s\n", folder.c_str(), error.c_str());
+    return kExitUsage;
+  }
+  if (analysisTypeCode(p.analysis) != 1 && !p.seedGiven) {
+    std::fprintf(stderr,
+                 "Error: cannot resume %s: its multiple analysis has no seed (Seed.txt), so "
+                 "its random draws cannot be repeated; run it again with --seed\n",
+                 folder.c_str());
+    return kExitUsage;
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(p.network, ec)) {
+    std::fprintf(stderr, "Error: cannot resume %s: the network %s is not there\n",
+                 folder.c_str(), p.network.c_str());
+    return kExitUsage;
+  }
+  AnalyseStart start;
+  start.resume = true;
+  return runAnalyse(p, session, start);
+}
 
 int runTestRun(AnalysisParameters& p, Session& session) {
   completeParameters(p);
@@ -188,20 +249,24 @@ int runSummary(AnalysisParameters& p, Session& session) {
   return showResponseCurves(p, !p.noPlots, reviewRuns(p));
 }
 
-int runAnalyse(AnalysisParameters& p, Session& session) {
+int runAnalyse(AnalysisParameters& p, Session& session, AnalyseStart start) {
   // A single analysis has magnitudes 0 and 1 only: its files say so too.
   if (analysisTypeCode(p.analysis) == 1) p.maxMag = 1;
   completeParameters(p);
   if (!ensureFolder(p.out)) return kExitError;
+  if (int code = claimFolder(p, start); code != kExitOk) return code;
 
   std::printf("Velmocode analysis of %s: %s failure, %s analysis\n", p.network.c_str(),
               p.stress.c_str(), p.analysis.c_str());
   if (int code = runTestRun(p, session); code != kExitOk) return code;
-  report::recordNote(p.out, report::kInstallationTestFile,
-                     "Installation test passed: " + p.network + " opens and runs.\n");
-  report::recordNote(p.out, report::kNetworkPathFile,
-                     fs::absolute(p.network).lexically_normal().string() + "\n");
-  if (int code = runSaveInputs(p, session); code != kExitOk) return code;
+  // A resumed analysis keeps the notes and run-parameter files of its start.
+  if (!start.resume) {
+    report::recordNote(p.out, report::kInstallationTestFile,
+                       "Installation test passed: " + p.network + " opens and runs.\n");
+    report::recordNote(p.out, report::kNetworkPathFile,
+                       fs::absolute(p.network).lexically_normal().string() + "\n");
+    if (int code = runSaveInputs(p, session); code != kExitOk) return code;
+  }
   if (int code = runInitialise(p, session, 1); code != kExitOk) return code;
 
   std::printf("\nEstimate\n--------\n");
@@ -224,7 +289,21 @@ int runAnalyse(AnalysisParameters& p, Session& session) {
   int estimate = work.simulations < 2e9 ? static_cast<int>(work.simulations) : 0;
 
   std::printf("\nRunning the analysis (progress log: %s/progress.log)\n", p.out.c_str());
+  if (start.resume) {
+    std::string error;
+    if (int code = replayRecordedScenarios(p.out, error); code != kExitOk) return code;
+  }
+  std::fflush(stdout);  // what a second signal prints comes after it
+  startInterruptHandling(p.out);
   int analysis = runAnalysisStep(p, session, estimate);
+  stopInterruptHandling();
+  velmo::clearReplayedOutcomes();
+  if (interruptRequested()) {
+    velmo::clearAnalysisStop();
+    std::printf("\nStopped after scenario %d of %.0f; resume with: velmo analyse --resume %s\n",
+                committedScenarios(p.out), work.simulations, p.out.c_str());
+    return kExitInterrupted;
+  }
   if (analysis == kExitError) return analysis;
 
   int before = session.errorCount;

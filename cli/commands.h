@@ -10,7 +10,18 @@
 
 namespace velmo::cli {
 
-int runAnalyse(AnalysisParameters& p, Session& session);
+// How analyse treats a results folder that already holds results: another
+// analysis's are refused unless forced (removed first); resume continues the
+// folder's own analysis, whose parameters `p` then holds.
+struct AnalyseStart {
+  bool force = false;
+  bool resume = false;
+};
+
+int runAnalyse(AnalysisParameters& p, Session& session, AnalyseStart start = {});
+// analyse --resume DIR: the folder's analysis with the parameters read back
+// from it (`p` gives only the program's own options: plots, verbosity).
+int runResume(const std::string& folder, AnalysisParameters& p, Session& session);
 int runTestRun(AnalysisParameters& p, Session& session);
 int runSaveInputs(AnalysisParameters& p, Session& session);
 int runInitialise(AnalysisParameters& p, Session& session, int writeInventory);

@@ -94,6 +94,18 @@ int analysisTypeCode(const std::string& name) {
   return it == kAnalysisTypes.end() ? 0 : it->second;
 }
 
+std::string stressModeName(int code) {
+  for (const auto& [name, value] : kStressModes)
+    if (value == code) return name;
+  return "";
+}
+
+std::string analysisTypeName(int code) {
+  for (const auto& [name, value] : kAnalysisTypes)
+    if (value == code) return name;
+  return "";
+}
+
 std::string elementWord(int stressMode) {
   switch (stressMode) {
     case 1: return "pipes";

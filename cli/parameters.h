@@ -54,6 +54,8 @@ void addLimitOptions(CLI::App& app, AnalysisParameters& p);
 int stressModeCode(const std::string& name);    // 1..4
 int analysisTypeCode(const std::string& name);  // 1..3
 std::string elementWord(int stressMode);        // "pipes", ...
+std::string stressModeName(int code);           // "pipe", ...; "" for another code
+std::string analysisTypeName(int code);         // "single", "all", "up-to"; ""
 
 // Fills the defaults that depend on other values (report path, names).
 void completeParameters(AnalysisParameters& p);

@@ -6,6 +6,7 @@
 
 #include "analysis/completion_marker.h"
 #include "analysis/multiple_analysis.h"
+#include "analysis/resume_replay.h"
 #include "analysis/single_analysis.h"
 #include "interface/platform/export_guard.h"
 
@@ -30,6 +31,9 @@ int runAndMarkComplete(const char* exportName, const char* resultsFolder,
     return 1;
   }
   if (!call.run([&] { body(parameters); })) velmo::closeToolkitQuietly();
+  // An analysis stopped on request is not complete: no marker, so that the
+  // folder does not look finished (the command line resumes it).
+  if (velmo::analysisStopRequested()) return 1;
   int result = 1;
   call.run([&] { result = velmo::writeCompletionMarker(resultsFolder); });
   if (result == 0 && call.failureReported()) result = kRunNotAllWritten;
