@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/parallel_scenarios.h"
 #include "analysis/resume_replay.h"
 #include "cli/curve_table.h"
 #include "cli/interrupt_handler.h"
@@ -294,9 +295,12 @@ int runAnalyse(AnalysisParameters& p, Session& session, AnalyseStart start) {
     if (int code = replayRecordedScenarios(p.out, error); code != kExitOk) return code;
   }
   std::fflush(stdout);  // what a second signal prints comes after it
-  startInterruptHandling(p.out);
+  // Under an MPI job the distribution layer owns the signals: the launcher
+  // sends them when a rank has died, and the job then ends, not pauses.
+  const bool gracefulStop = velmo::scenarioDistributor() == nullptr;
+  if (gracefulStop) startInterruptHandling(p.out);
   int analysis = runAnalysisStep(p, session, estimate);
-  stopInterruptHandling();
+  if (gracefulStop) stopInterruptHandling();
   velmo::clearReplayedOutcomes();
   if (interruptRequested()) {
     velmo::clearAnalysisStop();
