@@ -69,26 +69,33 @@ bool writeFile(std::FILE* file, const void* data, std::size_t size) {
   return written;
 }
 
-bool writeFormatted(std::FILE* file, const char* format, ...) {
+int appendFormattedV(std::string& text, const char* format, va_list args) {
   char small[256];
-  va_list args;
-  va_start(args, format);
   va_list again;
   va_copy(again, args);
   const int needed = std::vsnprintf(small, sizeof small, format, args);
-  va_end(args);
-  bool written = false;
-  if (needed < 0) {
-    errno = EINVAL;
-  } else if (static_cast<std::size_t>(needed) < sizeof small) {
-    written = writeFile(file, small, static_cast<std::size_t>(needed));
-  } else {
-    std::vector<char> text(static_cast<std::size_t>(needed) + 1);
-    std::vsnprintf(text.data(), text.size(), format, again);
-    written = writeFile(file, text.data(), static_cast<std::size_t>(needed));
+  if (needed > 0 && static_cast<std::size_t>(needed) < sizeof small) {
+    text.append(small, static_cast<std::size_t>(needed));
+  } else if (needed > 0) {
+    std::vector<char> large(static_cast<std::size_t>(needed) + 1);
+    std::vsnprintf(large.data(), large.size(), format, again);
+    text.append(large.data(), static_cast<std::size_t>(needed));
   }
   va_end(again);
-  return written;
+  return needed;
+}
+
+bool writeFormatted(std::FILE* file, const char* format, ...) {
+  std::string text;
+  va_list args;
+  va_start(args, format);
+  const int needed = appendFormattedV(text, format, args);
+  va_end(args);
+  if (needed < 0) {
+    errno = EINVAL;
+    return false;
+  }
+  return writeFile(file, text.data(), text.size());
 }
 
 bool flushFile(std::FILE* file) {

@@ -4,8 +4,10 @@
 // same way, and so that tests can make any one of them fail.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 namespace velmo {
 
@@ -15,6 +17,9 @@ enum class FileOperation { Open = 0, Write = 1, Flush = 2, Close = 3 };
 std::FILE* openFile(const char* path, const char* mode);
 // Writes all size bytes; false (errno set) when not all of them were written.
 bool writeFile(std::FILE* file, const void* data, std::size_t size);
+// Appends vprintf-style text to a string; the characters the format made,
+// or a negative number (nothing appended) for a format that cannot be made.
+int appendFormattedV(std::string& text, const char* format, va_list args);
 // printf-style write; false when it fails.
 bool writeFormatted(std::FILE* file, const char* format, ...)
 #if defined(__GNUC__)

@@ -59,21 +59,10 @@ bool writeResultFile(const char* folder, const char* fileName, const std::string
 }
 
 void appendFormatted(std::string& text, const char* format, ...) {
-  char small[256];
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int needed = std::vsnprintf(small, sizeof small, format, args);
+  appendFormattedV(text, format, args);
   va_end(args);
-  if (needed > 0 && static_cast<std::size_t>(needed) < sizeof small) {
-    text.append(small, static_cast<std::size_t>(needed));
-  } else if (needed > 0) {
-    std::vector<char> large(static_cast<std::size_t>(needed) + 1);
-    std::vsnprintf(large.data(), large.size(), format, again);
-    text.append(large.data(), static_cast<std::size_t>(needed));
-  }
-  va_end(again);
 }
 
 }  // namespace velmo
