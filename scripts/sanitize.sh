@@ -26,4 +26,14 @@ export TMPDIR
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:verify_asan_link_order=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$here/scripts/sanitize.supp:print_suppressions=0"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE known_difference
+# Two kinds of test run with every check but the leak check: the MPI runs,
+# whose Open MPI plugins are unloaded before the check and leave leaks that
+# no suppression can name, and the host program, which loads and unloads the
+# instrumented libraries and at whose exit LeakSanitizer's own tracer now and
+# then crashes. Everything else is leak-checked.
+no_leak_check='^(mpi_.*|host_analysis)$'
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE known_difference -E "$no_leak_check" || status=1
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE known_difference -R "$no_leak_check" || status=1
+exit $status
