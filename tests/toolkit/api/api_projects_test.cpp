@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "report_text.h"
 #include "toolkit/include/toolkit_api.h"
 
 namespace {
@@ -271,16 +272,6 @@ struct RunResult {
   std::string report;
   bool operator==(const RunResult& o) const { return values == o.values && report == o.report; }
 };
-
-std::string reportWithoutDates(const std::string& path) {
-  std::ifstream in(path);
-  std::string line, text;
-  while (std::getline(in, line))
-    if (line.find("Page 1") == std::string::npos && line.find("Analysis begun") == std::string::npos &&
-        line.find("Analysis ended") == std::string::npos)
-      text += line + "\n";
-  return text;
-}
 
 void recordPeriod(EN_Project ph, std::vector<double>& out, bool quality) {
   int nodes = 0, links = 0;

@@ -11,38 +11,12 @@
 #include <vector>
 
 #include "interface/velmocode.h"
+#include "report_text.h"
 #include "toolkit_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The toolkit report without the lines that carry the clock.
-std::string reportWithoutDates(const fs::path& path) {
-  std::istringstream in(readBytes(path));
-  std::string kept;
-  for (std::string line; std::getline(in, line);)
-    if (line.find("Page 1") == std::string::npos && line.find("Analysis begun") == std::string::npos &&
-        line.find("Analysis ended") == std::string::npos)
-      kept += line + "\n";
-  return kept;
-}
-
-void setCacheSwitch(const char* value) {
-#if defined(_WIN32)
-  _putenv_s("VELMO_ENGINE_PARSE_CACHE", value ? value : "");
-#else
-  if (value) setenv("VELMO_ENGINE_PARSE_CACHE", value, 1);
-  else unsetenv("VELMO_ENGINE_PARSE_CACHE");
-#endif
-}
 
 struct AnalysisCase {
   const char* name;
@@ -94,7 +68,7 @@ TEST_P(CachedAnalysis, GivesTheFilesOfAnAnalysisWithoutIt) {
   for (const auto& entry : fs::directory_iterator(cached)) cachedCount += entry.is_regular_file() ? 1 : 0;
   EXPECT_EQ(cachedCount, names.size());
   for (const std::string& name : names)
-    EXPECT_EQ(readBytes(parsed / name), readBytes(cached / name)) << name;
+    EXPECT_EQ(readBytes((parsed / name).string()), readBytes((cached / name).string())) << name;
   EXPECT_EQ(reportWithoutDates(parsed.string() + ".rpt"), reportWithoutDates(cached.string() + ".rpt"));
 }
 

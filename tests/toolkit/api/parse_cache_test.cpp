@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "report_text.h"
 #include "toolkit/include/toolkit_api.h"
 
 namespace {
@@ -26,16 +27,9 @@ void writeText(const std::string& path, const std::string& text) {
   out << text;
 }
 
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The report without its first line, the banner's date.
 std::string reportAfterBanner(const std::string& path) {
-  const std::string text = readText(path);
+  const std::string text = readBytes(path);
   const size_t end = text.find('\n');
   return end == std::string::npos ? text : text.substr(end + 1);
 }
@@ -48,15 +42,6 @@ std::string network(int demand, const std::string& extra = "") {
   return "[TITLE]\nParse cache\n[JUNCTIONS]\nJ1 10 5\nJ2 12 " + std::string(d) +
          "\n[RESERVOIRS]\nR1 100\n[PIPES]\nP1 R1 J1 1000 12 100\nP2 J1 J2 1000 10 100\n" + extra +
          "[REPORT]\nSUMMARY YES\n[END]\n";
-}
-
-void setCacheSwitch(const char* value) {
-#if defined(_WIN32)
-  _putenv_s("VELMO_ENGINE_PARSE_CACHE", value ? value : "");
-#else
-  if (value) setenv("VELMO_ENGINE_PARSE_CACHE", value, 1);
-  else unsetenv("VELMO_ENGINE_PARSE_CACHE");
-#endif
 }
 
 float baseDemandOf(EN_Project ph, const char* id) {
