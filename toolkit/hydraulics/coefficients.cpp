@@ -28,7 +28,8 @@ inline double sign(double v) { return v < 0.0 ? -1.0 : 1.0; }
 
 double memoPow(PowMemo& memo, double x, double y) {
   const std::uint64_t bx = bitsOf(x), by = bitsOf(y);
-  if (memo.filled && memo.x == bx && memo.y == by) return memo.value;
+  // The flow is the key that changes most often: compared first.
+  if (memo.x == bx && memo.y == by && memo.filled) return memo.value;
   memo.x = bx;
   memo.y = by;
   memo.value = powOf(x, y);
@@ -67,6 +68,21 @@ double frictionFactor(double q, double e, double s, double& dfdq) {
   return x1 + r * (x2 + r * (x3 + r * x4));
 }
 
+// The friction factor of link k, formed anew only when one of its inputs
+// has changed since the last time.
+double keptFrictionFactor(FrictionMemo& memo, double q, double e, double s, double& dfdq) {
+  const std::uint64_t bq = bitsOf(q), be = bitsOf(e), bs = bitsOf(s);
+  if (memo.q != bq || memo.e != be || memo.s != bs || !memo.filled) {
+    memo.f = frictionFactor(q, e, s, memo.dfdq);
+    memo.q = bq;
+    memo.e = be;
+    memo.s = bs;
+    memo.filled = true;
+  }
+  dfdq = memo.dfdq;
+  return memo.f;
+}
+
 void darcyWeisbachPipe(Context& c, int k) {
   const Link& link = c.net.links[k];
   const double flow = c.st.flow[k];
@@ -83,7 +99,7 @@ void darcyWeisbachPipe(Context& c, int k) {
     hgrad = rl + 2.0 * ml * q;
   } else {
     double dfdq = 0.0;
-    double f = frictionFactor(q, e, s, dfdq);
+    double f = keptFrictionFactor(c.ws.friction[k], q, e, s, dfdq);
     double r1 = f * r + ml;
     hloss = r1 * q * flow;
     hgrad = 2.0 * r1 * q + dfdq * r * q * q;
@@ -100,7 +116,7 @@ void pipeCoefficients(Context& c, int k) {
   const double n = c.ws.headExponent;
   const double r = c.ws.resistance[k];
   const double ml = c.ws.minorLoss[k];
-  double hgrad = n * r * powOf(q, n - 1.0);
+  double hgrad = n * r * memoPow(c.ws.flowPow[k], q, n - 1.0);
   double hloss;
   if (hgrad < kMinGradient) {
     // Below the smallest gradient the loss is the straight line that meets
@@ -142,7 +158,7 @@ void pumpCoefficients(Context& c, int k) {
     // reverse flow meets a rising head gain and the Newton step turns it.
     const double n = pump.n;
     // pow(1, y) is 1 exactly: a pump at full speed keeps its coefficient.
-    const double r = speed == 1.0 ? pump.r : pump.r * powOf(speed, 2.0 - n);
+    const double r = speed == 1.0 ? pump.r : pump.r * memoPow(pump.speedPow, speed, 2.0 - n);
     if (pump.kind == PumpKind::ConstantPower) {
       // Head gain -r/q (r < 0) for the pump's power: loss r/q, gradient
       // -r/q^2, formed by division as EPANET forms them.
@@ -155,7 +171,7 @@ void pumpCoefficients(Context& c, int k) {
       hloss = r / qq;
     } else if (n != 1.0) {
       double qq = q > 0.0 ? q : (n < 1.0 ? kTiny : 0.0);
-      hgrad = n * r * powOf(qq, n - 1.0);
+      hgrad = n * r * memoPow(c.ws.flowPow[k], qq, n - 1.0);
       hloss = h0 + hgrad * c.st.flow[k] / n;
     } else {
       hgrad = r;

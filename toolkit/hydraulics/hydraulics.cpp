@@ -81,6 +81,8 @@ std::shared_ptr<HydraulicState::Workspace> freshWorkspace(Project& project) {
   reuseStorage(ws->offSlot, old->offSlot);
   reuseStorage(ws->roughnessPow, old->roughnessPow);
   reuseStorage(ws->diameterPow, old->diameterPow);
+  reuseStorage(ws->flowPow, old->flowPow);
+  reuseStorage(ws->friction, old->friction);
   reuseStorage(ws->emitterPow, old->emitterPow);
   reuseStorage(ws->demandPow, old->demandPow);
   reuseStorage(ws->adjStart, old->adjStart);

@@ -142,6 +142,8 @@ void buildWorkspace(Context& c) {
 
   ws.resistance.assign(nl, 0.0);
   ws.minorLoss.assign(nl, 0.0);
+  ws.flowPow.assign(nl, PowMemo());
+  ws.friction.assign(nl, FrictionMemo());
   ws.emitterPow.assign(nn, PowMemo());
   ws.demandPow.assign(nn, PowMemo());
   ws.p.assign(nl, 0.0);

@@ -30,6 +30,30 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kMinorLossFactor = 0.02517;  // K -> ft/cfs^2 with d in ft: 8/(g pi^2)
 constexpr double kHpHeadFactor = 8.814;       // head (ft) = 8.814 * hp / cfs for water
 
+// The last pow(x, y) of one link or node, where the solver forms the same
+// power again: an emitter's or pressure-driven demand's in the assembly and
+// again in the flow update of a trial, a pipe's resistance at ENopenH and
+// again at ENinitH, a link's flow power in every trial where its flow has
+// not changed (links at rest, parts of a network already settled), a pump's
+// speed power at an unchanged speed. The kept result has the bits a new
+// call would give, since pow is a function of its arguments only; keyed on
+// the arguments, it needs no clearing when a setter changes the link.
+struct PowMemo {
+  std::uint64_t x = 0, y = 0;
+  double value = 0.0;
+  bool filled = false;
+};
+
+// The last Darcy-Weisbach friction factor of a pipe and its derivative,
+// keyed on the bits of the flow, relative roughness and viscosity x diameter
+// it was formed from: a pipe whose flow has not changed since the last trial
+// keeps them (and saves a pow and a log).
+struct FrictionMemo {
+  std::uint64_t q = 0, e = 0, s = 0;
+  double f = 0.0, dfdq = 0.0;
+  bool filled = false;
+};
+
 enum class PumpKind { ConstantPower, PowerFunction, Custom };
 
 // A pump's curve in head-loss form: hloss = h0 + r q^n, h0 <= 0 (minus the
@@ -41,18 +65,7 @@ struct PumpModel {
   double qmax = kBig; // largest flow of the curve at full speed (cfs)
   double hmax = kBig; // shutoff head at full speed (ft)
   int curve = -1;     // 0-based head curve (custom curves)
-};
-
-// The last pow(x, y) of one link or node, where the solver forms the same
-// power again: an emitter's or pressure-driven demand's in the assembly and
-// again in the flow update of a trial, a pipe's resistance at ENopenH and
-// again at ENinitH. The kept result has the bits a new call would give,
-// since pow is a function of its arguments only. (A pipe's flow changes at
-// nearly every trial: its power is formed anew.)
-struct PowMemo {
-  std::uint64_t x = 0, y = 0;
-  double value = 0.0;
-  bool filled = false;
+  PowMemo speedPow;   // the affinity law's speed^(2-n) at the last speed
 };
 
 inline std::uint64_t bitsOf(double v) {
@@ -87,6 +100,8 @@ struct HydraulicState::Workspace {
   std::vector<double> consumerFlow; // per node: delivered demand during the trials (PDA)
   std::vector<int> offSlot;         // per link: matrix slot of its off-diagonal entry, -1
   std::vector<hydraulics::PowMemo> roughnessPow, diameterPow;  // per link: powers of its resistance
+  std::vector<hydraulics::PowMemo> flowPow;     // per link: its last flow power (pipe or pump curve)
+  std::vector<hydraulics::FrictionMemo> friction;  // per link: its last Darcy-Weisbach friction factor
   std::vector<hydraulics::PowMemo> emitterPow;  // per node: its emitter's last flow power
   std::vector<hydraulics::PowMemo> demandPow;   // per node: its pressure-driven demand's last power
   hydraulics::SparseSystem system;

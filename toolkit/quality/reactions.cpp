@@ -96,6 +96,9 @@ void setupReactions(const Network& network, QualityState& state) {
 
 void updateWallRates(const Network& network, QualityState& state) {
   if (state.type != QualityType::Chemical || !state.reactive) return;
+  // The Schmidt number's power in the turbulent Sherwood number is the same
+  // for every pipe: formed once per update.
+  const double schmidtPower = state.schmidt != 0.0 ? powOf(state.schmidt, 0.333) : 0.0;
   for (std::size_t k = 0; k < network.links.size(); ++k) {
     const Link& link = network.links[k];
     const double kw = state.wallCoeff[k];
@@ -117,7 +120,7 @@ void updateWallRates(const Network& network, QualityState& state) {
     if (reynolds < 1.0) {
       sherwood = 2.0;
     } else if (reynolds >= 2300.0) {
-      sherwood = 0.0149 * powOf(reynolds, 0.88) * powOf(state.schmidt, 0.333);
+      sherwood = 0.0149 * powOf(reynolds, 0.88) * schmidtPower;
     } else {
       const double y = link.lengthFt > 0.0 ? d / link.lengthFt * reynolds * state.schmidt : 0.0;
       sherwood = 3.65 + 0.0668 * y / (1.0 + 0.04 * powOf(y, 0.667));
