@@ -1,21 +1,30 @@
-// Engine benchmark: one full 24 h hydraulic extended-period run of Net3, ky4
-// and Net6, and the quality loop of the contaminant treatment Velmocode
-// applies on Net3 and Net6, timed on our engine (a toolkit library loaded by
-// path) and on the reference, epanet-js (EPANET 2.3.5 as WebAssembly), in the
-// same run; prints both and the ratio. Parsing is excluded: each network is
-// opened once, then every iteration is openH/initH/runH-nextH loop/closeH
-// (or openQ/initQ/runQ-nextQ loop/closeQ after one saved hydraulic run, or
-// both: a saving hydraulic run, ENinitH(1), followed by the quality loop).
-// Parsing is timed on its own too (ENopen and ENclose of ky4 and Net6), and
-// so is the readout of one period (ENgetnodevalue / ENgetlinkvalue of every
-// node and link, as an analysis reads them at every period; ours only),
-// and so are setters on every node or link of grids of growing size, and
-// the toolkit calls of a pipe-failure analysis (an open per scenario).
+// Engine benchmark: our engine (a toolkit library loaded by path) beside the
+// reference, epanet-js (EPANET 2.3.5 as WebAssembly, timed by
+// bench_epanet_js.mjs in the same run), in one closing table:
+//   hydraulics/<net>          a full 24 h hydraulic run: openH, initH(0), the
+//                             runH/nextH loop, closeH (parsing excluded)
+//   quality/<net>             the quality loop of the contaminant treatment
+//                             Velmocode applies, after one saved hydraulic run
+//   hydraulics+quality/<net>  a saving hydraulic run, then that quality loop
+//   open/<net>                parsing alone: ENopen and ENclose
+//   pipe_analysis/<net>       the toolkit calls of a pipe-failure analysis,
+//                             per scenario (an open per scenario)
+// with, per run (per scenario for pipe_analysis), the page faults (minor +
+// major) and the system CPU time of the process (getrusage; for epanet-js the
+// Node process's process.resourceUsage()), and after the table the peak
+// resident memory of a saved 168 h hydraulic and quality run of Net3 at
+// 5 min steps, each side in a process of its own.
+// Ours only: the readout of one period (ENgetnodevalue / ENgetlinkvalue of
+// every node and link, as an analysis reads them at every period), and
+// setters on every node or link of grids of growing size.
+// Networks marked optional (ky8) are measured when their file is there.
 //
 // Own flags (before the Google Benchmark ones):
 //   --toolkit=<library>      default: our libepanet2 from this build
 //   --reference-seconds=<s>  minimum timing per reference job (default 2)
 //   --no-reference           time our engine only
+//   --memory-run=<network>   (internal) the memory run in this process;
+//                            prints the peak resident kB after open and after the run
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,8 +32,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "network_file.h"
 #include "tests/reference/toolkit_library.h"
@@ -36,18 +49,25 @@ using reference::ToolkitLibrary;
 constexpr long kDurationS = 24 * 3600;
 
 struct Job {
-  std::string kind;     // "hydraulics", "quality", "hydraulics+quality" or "open"
+  std::string kind;     // "hydraulics", "quality", "hydraulics+quality", "open" or "pipe_analysis"
   std::string network;  // file name in the shared networks folder
   double nativeGoalMs;  // native -O3 EPANET 2.3.5, single-threaded
+  bool optional;        // measured only when the network is there
 };
+
+// Scenarios of a pipe-failure job: the first links are failed in turn.
+constexpr int kPipeScenarios = 40;
 
 const std::vector<Job>& jobs() {
   static const std::vector<Job> list = {
-      {"hydraulics", "Net3.inp", 1.5},   {"hydraulics", "ky4.inp", 16.0},
-      {"hydraulics", "Net6.inp", 270.0}, {"quality", "Net3.inp", 0.0},
-      {"quality", "Net6.inp", 100.0},    {"hydraulics+quality", "Net3.inp", 0.0},
-      {"hydraulics+quality", "Net6.inp", 0.0}, {"open", "ky4.inp", 0.0},
-      {"open", "Net6.inp", 0.0},
+      {"hydraulics", "Net3.inp", 1.5, false},      {"hydraulics", "ky4.inp", 16.0, false},
+      {"hydraulics", "ky8.inp", 0.0, true},        {"hydraulics", "Net6.inp", 270.0, false},
+      {"quality", "Net3.inp", 0.0, false},         {"quality", "ky4.inp", 0.0, false},
+      {"quality", "ky8.inp", 0.0, true},           {"quality", "Net6.inp", 100.0, false},
+      {"hydraulics+quality", "Net3.inp", 0.0, false}, {"hydraulics+quality", "Net6.inp", 0.0, false},
+      {"open", "Net3.inp", 0.0, false},            {"open", "ky4.inp", 0.0, false},
+      {"open", "ky8.inp", 0.0, true},              {"open", "Net6.inp", 0.0, false},
+      {"pipe_analysis", "Net3.inp", 0.0, false},   {"pipe_analysis", "ky4.inp", 0.0, false},
   };
   return list;
 }
@@ -57,6 +77,30 @@ std::string jobName(const Job& job) { return job.kind + ":" + networkPath(job); 
 std::string benchName(const Job& job) { return job.kind + "/" + job.network.substr(0, job.network.size() - 4); }
 
 ToolkitLibrary en;
+
+constexpr int kHydStep = 1, kQualStep = 2;  // EN_HYDSTEP, EN_QUALSTEP
+constexpr int kBaseDemand = 1, kLinkStatus = 11;  // EN_BASEDEMAND, EN_STATUS
+
+// The process's page faults and system CPU time so far.
+struct Usage {
+  double minorFaults = 0, majorFaults = 0, systemMs = 0;
+};
+
+Usage usageNow() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return {static_cast<double>(u.ru_minflt), static_cast<double>(u.ru_majflt),
+          u.ru_stime.tv_sec * 1e3 + u.ru_stime.tv_usec / 1e3};
+}
+
+// Counters per run of what the process spent beyond user time since `before`.
+void setUsageCounters(benchmark::State& state, const Usage& before, double runs) {
+  const Usage after = usageNow();
+  if (runs <= 0) return;
+  state.counters["minor_faults"] = (after.minorFaults - before.minorFaults) / runs;
+  state.counters["major_faults"] = (after.majorFaults - before.majorFaults) / runs;
+  state.counters["sys_ms"] = (after.systemMs - before.systemMs) / runs;
+}
 
 // Periods of the last run, shown beside the times: runs that take different
 // time steps do different work and their times do not compare.
@@ -109,6 +153,7 @@ bool applyContaminant(int& code) {
 // Parsing alone: ENopen and ENclose of the network.
 void runOpen(benchmark::State& state, const std::string& path, const std::string& report) {
   periods = 0;
+  const Usage before = usageNow();
   for (auto _ : state) {
     const int code = en.ENopen(path.c_str(), report.c_str(), "");
     en.ENclose();
@@ -117,12 +162,52 @@ void runOpen(benchmark::State& state, const std::string& path, const std::string
       return;
     }
   }
+  setUsageCounters(state, before, static_cast<double>(state.iterations()));
+}
+
+// The toolkit calls of a pipe-failure analysis: per scenario the network is
+// opened anew, one pipe held closed from hour 6 to hour 18 of a 24 h run,
+// and closed again. The first `scenarios` links are failed in turn; the time
+// and the usage counters are per scenario.
+void runPipeAnalysis(benchmark::State& state, const std::string& path, const std::string& report, int scenarios) {
+  int code = 0, links = 0;
+  periods = 0;
+  if ((code = en.ENopen(path.c_str(), report.c_str(), "")) >= 100 ||
+      (code = en.ENgetcount(reference::kLinkCount, &links)) >= 100) {
+    state.SkipWithError(("toolkit call failed with " + std::to_string(code)).c_str());
+    en.ENclose();
+    return;
+  }
+  en.ENclose();
+  scenarios = std::min(scenarios, links);
+  bool ok = true;
+  const Usage before = usageNow();
+  for (auto _ : state) {
+    for (int k = 1; k <= scenarios && ok; ++k) {
+      long t = 0, tstep = 0;
+      ok = en.ENopen(path.c_str(), report.c_str(), "") < 100 && en.ENsettimeparam(reference::kDuration, kDurationS) < 100 &&
+           en.ENopenH() < 100 && en.ENinitH(0) < 100;
+      while (ok) {
+        if (t >= 6 * 3600 && t < 18 * 3600) en.ENsetlinkvalue(k, kLinkStatus, 0.0f);
+        ok = en.ENrunH(&t) < 100 && en.ENnextH(&tstep) < 100;
+        if (tstep <= 0) break;
+      }
+      en.ENcloseH();
+      en.ENclose();
+    }
+  }
+  if (!ok) state.SkipWithError("a toolkit call failed");
+  const double runs = static_cast<double>(state.iterations()) * scenarios;
+  setUsageCounters(state, before, runs);
+  state.SetItemsProcessed(static_cast<int64_t>(runs));
+  state.counters["scenarios"] = scenarios;
 }
 
 void runJob(benchmark::State& state, const Job& job) {
   const std::string path = networkPath(job);
   const std::string report = std::string(VELMO_BENCH_WORK_DIR) + "/engine_bench.rpt";
   if (job.kind == "open") return runOpen(state, path, report);
+  if (job.kind == "pipe_analysis") return runPipeAnalysis(state, path, report, kPipeScenarios);
   int code = en.ENopen(path.c_str(), report.c_str(), "");
   if (code >= 100) {
     state.SkipWithError(("ENopen failed with " + std::to_string(code)).c_str());
@@ -133,6 +218,7 @@ void runJob(benchmark::State& state, const Job& job) {
   const bool hydraulics = job.kind != "quality";
   const bool quality = job.kind != "hydraulics";
   if (ok && quality) ok = hydraulicRun(1, code) && applyContaminant(code);
+  const Usage before = usageNow();
   if (ok) {
     for (auto _ : state) {
       if ((hydraulics && !hydraulicRun(quality ? 1 : 0, code)) || (quality && !qualityRun(code))) {
@@ -142,6 +228,7 @@ void runJob(benchmark::State& state, const Job& job) {
     }
   }
   if (!ok) state.SkipWithError(("toolkit call failed with " + std::to_string(code)).c_str());
+  setUsageCounters(state, before, static_cast<double>(state.iterations()));
   state.counters["periods"] = static_cast<double>(periods);
   en.ENclose();
 }
@@ -195,7 +282,6 @@ std::string gridNetwork(int side) {
   return path;
 }
 
-constexpr int kBaseDemand = 1, kLinkStatus = 11;  // EN_BASEDEMAND, EN_STATUS
 
 // A setter called on every node (base demand) or every link (status) of a
 // grid, with the hydraulic solver open, as an analysis sets a scenario's
@@ -227,53 +313,76 @@ void runSetters(benchmark::State& state, bool links) {
   en.ENclose();
 }
 
-// The toolkit calls of a pipe-failure analysis: per scenario the network is
-// opened anew, one pipe held closed from hour 6 to hour 18 of a 24 h run,
-// and closed again. The first `scenarios` links are failed in turn; the
-// time is per scenario.
-void runPipeAnalysis(benchmark::State& state, const std::string& network, int scenarios) {
-  const std::string path = std::string(VELMO_NETWORKS_DIR) + "/" + network;
-  const std::string report = std::string(VELMO_BENCH_WORK_DIR) + "/engine_bench.rpt";
-  int code = 0, links = 0;
-  if ((code = en.ENopen(path.c_str(), report.c_str(), "")) >= 100 ||
-      (code = en.ENgetcount(reference::kLinkCount, &links)) >= 100) {
-    state.SkipWithError(("toolkit call failed with " + std::to_string(code)).c_str());
-    en.ENclose();
-    return;
-  }
-  en.ENclose();
-  scenarios = std::min(scenarios, links);
-  bool ok = true;
-  for (auto _ : state) {
-    for (int k = 1; k <= scenarios && ok; ++k) {
-      long t = 0, tstep = 0;
-      ok = en.ENopen(path.c_str(), report.c_str(), "") < 100 && en.ENsettimeparam(reference::kDuration, kDurationS) < 100 &&
-           en.ENopenH() < 100 && en.ENinitH(0) < 100;
-      while (ok) {
-        if (t >= 6 * 3600 && t < 18 * 3600) en.ENsetlinkvalue(k, kLinkStatus, 0.0f);
-        ok = en.ENrunH(&t) < 100 && en.ENnextH(&tstep) < 100;
-        if (tstep <= 0) break;
-      }
-      en.ENcloseH();
-      en.ENclose();
-    }
-  }
-  if (!ok) state.SkipWithError("a toolkit call failed");
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * scenarios);
-  state.counters["scenarios"] = scenarios;
-}
-
+// One job's figures per run (per scenario for pipe_analysis).
 struct Timing {
   double ms = 0;
   long periods = 0;
+  double faults = -1, systemMs = -1;  // minor + major page faults, system CPU ms; -1 unknown
 };
 
+// Peak resident memory (kB) of the process so far: VmHWM, the high-water
+// mark of this program's own address space (a fork's or an exec's parent
+// does not count, as it may in ru_maxrss).
+long peakResidentKb() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) break;
+  std::fclose(f);
+  return kb;
+}
+
+// The memory run: Net3 (or the given network) for 168 h at 5 min hydraulic
+// and quality steps, hydraulics saved, then its own quality. Prints
+// "<peak kB after ENopen> <peak kB after the run>".
+int memoryRun(const std::string& library, const std::string& path) {
+  std::string error;
+  if (!reference::loadToolkit(library, en, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  const std::string report = std::string(VELMO_BENCH_WORK_DIR) + "/engine_bench_memory.rpt";
+  int code = en.ENopen(path.c_str(), report.c_str(), "");
+  const long opened = peakResidentKb();
+  if (code < 100) code = en.ENsettimeparam(reference::kDuration, 168 * 3600);
+  if (code < 100) code = en.ENsettimeparam(kHydStep, 300);
+  if (code < 100) code = en.ENsettimeparam(kQualStep, 300);
+  const bool ok = code < 100 && hydraulicRun(1, code) && qualityRun(code);
+  const long peak = peakResidentKb();
+  en.ENclose();
+  reference::unloadToolkit(en);
+  if (!ok) {
+    std::fprintf(stderr, "memory run: toolkit call failed with %d\n", code);
+    return 1;
+  }
+  std::printf("%ld %ld %ld\n", opened, peak, periods);
+  return 0;
+}
+
+// Runs a command that prints "<kB after open> <peak kB> ..."; false if it
+// did not.
+bool readMemoryLine(const std::string& cmd, long& opened, long& peak) {
+  std::FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return false;
+  char line[512];
+  bool ok = false;
+  while (std::fgets(line, sizeof line, p))
+    if (std::sscanf(line, "%ld %ld", &opened, &peak) == 2) ok = true;
+  return pclose(p) == 0 && ok;
+}
+
+std::string referenceCommand() {
+  return std::string("\"") + VELMO_NODE_EXECUTABLE + "\" \"" + VELMO_BENCH_REFERENCE_SCRIPT + "\"";
+}
+
 // Times the reference in one Node process; returns the timings by job name.
-std::map<std::string, Timing> timeReference(double minSeconds) {
+// Each line: "<job> <ms per run> <runs> <periods> <faults per run> <system ms per run>".
+std::map<std::string, Timing> timeReference(double minSeconds, const std::vector<Job>& list) {
   std::map<std::string, Timing> ms;
-  std::string cmd = std::string("\"") + VELMO_NODE_EXECUTABLE + "\" \"" + VELMO_BENCH_REFERENCE_SCRIPT + "\" " +
-                    std::to_string(minSeconds);
-  for (const Job& job : jobs()) cmd += " \"" + jobName(job) + "\"";
+  std::string cmd = referenceCommand() + " " + std::to_string(minSeconds) + " " + std::to_string(kPipeScenarios);
+  for (const Job& job : list) cmd += " \"" + jobName(job) + "\"";
   std::FILE* p = popen(cmd.c_str(), "r");
   if (!p) {
     std::fprintf(stderr, "cannot start the reference timing: %s\n", cmd.c_str());
@@ -283,11 +392,12 @@ std::map<std::string, Timing> timeReference(double minSeconds) {
   while (std::fgets(line, sizeof line, p)) {
     char name[2048] = {0}, value[64] = {0};
     long runs = 0, count = 0;
-    if (std::sscanf(line, "%2047s %63s %ld %ld", name, value, &runs, &count) >= 2) {
+    double faults = -1, systemMs = -1;
+    if (std::sscanf(line, "%2047s %63s %ld %ld %lf %lf", name, value, &runs, &count, &faults, &systemMs) >= 2) {
       char* end = nullptr;
       const double v = std::strtod(value, &end);
       if (end != value && *end == '\0') {
-        ms[name] = {v, count};
+        ms[name] = {v, count, faults, systemMs};
       } else {
         std::fprintf(stderr, "reference: %s", line);
       }
@@ -297,25 +407,90 @@ std::map<std::string, Timing> timeReference(double minSeconds) {
   return ms;
 }
 
-// Keeps each benchmark's real time per iteration for the closing table.
+double counterOf(const benchmark::BenchmarkReporter::Run& r, const char* name, double missing) {
+  auto c = r.counters.find(name);
+  return c == r.counters.end() ? missing : c->second.value;
+}
+
+// Keeps each benchmark's real time per iteration for the closing table:
+// the median of the repetitions when there are several, else the one run.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, Timing> msPerRun;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.error_occurred || r.run_type != Run::RT_Iteration || r.iterations <= 0) continue;
-      auto c = r.counters.find("periods");
-      // Real time per iteration, in the unit set at registration: ms.
-      msPerRun[r.benchmark_name()] = {r.GetAdjustedRealTime(), c == r.counters.end() ? 0 : static_cast<long>(c->second.value)};
+      if (r.error_occurred) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (!median && (r.run_type != Run::RT_Iteration || r.iterations <= 0)) continue;
+      const std::string name = r.run_name.str();
+      if (!median && medians.count(name)) continue;
+      if (median) medians.insert(name);
+      // Real time per iteration, in the unit set at registration: ms; a
+      // pipe-failure iteration is all its scenarios.
+      const double per = counterOf(r, "scenarios", 1.0);
+      msPerRun[name] = {r.GetAdjustedRealTime() / per, static_cast<long>(counterOf(r, "periods", 0.0)),
+                        counterOf(r, "minor_faults", -1.0) + counterOf(r, "major_faults", 0.0),
+                        counterOf(r, "sys_ms", -1.0)};
     }
     ConsoleReporter::ReportRuns(runs);
   }
+
+ private:
+  std::set<std::string> medians;
 };
+
+std::string formatted(const char* format, double v, bool known) {
+  if (!known) return "-";
+  char text[48];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+void printTable(const std::vector<Job>& list, const std::map<std::string, Timing>& oursByName,
+                const std::map<std::string, Timing>& refByName) {
+  std::printf("\nper run of 24 h (pipe_analysis: per scenario); faults = minor + major page faults, sys = system CPU\n");
+  std::printf("%-26s %11s %11s %8s %9s %11s %10s %10s %9s %9s\n", "job", "ours ms", "ref ms", "ours/ref", "goal ms",
+              "periods", "faults", "ref faults", "sys ms", "ref sys");
+  for (const Job& job : list) {
+    auto o = oursByName.find(benchName(job) + "/real_time");
+    auto r = refByName.find(jobName(job));
+    const bool haveOurs = o != oursByName.end(), haveRef = r != refByName.end();
+    const Timing ours = haveOurs ? o->second : Timing{}, ref = haveRef ? r->second : Timing{};
+    std::string periodText = "-";
+    if (job.kind != "open" && job.kind != "pipe_analysis")
+      periodText = std::to_string(ours.periods) + "/" + std::to_string(ref.periods) +
+                   (haveOurs && haveRef && ours.periods != ref.periods ? " DIFFER" : "");
+    std::printf("%-26s %11s %11s %8s %9s %11s %10s %10s %9s %9s\n", benchName(job).c_str(),
+                formatted("%.3f", ours.ms, haveOurs).c_str(), formatted("%.3f", ref.ms, haveRef).c_str(),
+                formatted("%.2f", ours.ms / ref.ms, haveOurs && haveRef && ref.ms > 0).c_str(),
+                formatted("%.1f", job.nativeGoalMs, job.nativeGoalMs > 0).c_str(), periodText.c_str(),
+                formatted("%.0f", ours.faults, haveOurs && ours.faults >= 0).c_str(),
+                formatted("%.0f", ref.faults, haveRef && ref.faults >= 0).c_str(),
+                formatted("%.3f", ours.systemMs, haveOurs && ours.systemMs >= 0).c_str(),
+                formatted("%.3f", ref.systemMs, haveRef && ref.systemMs >= 0).c_str());
+  }
+}
+
+// The memory row: each side in a fresh process of its own.
+void printMemory(const std::string& self, const std::string& library, bool withReference) {
+  const std::string net3 = std::string(VELMO_NETWORKS_DIR) + "/Net3.inp";
+  long oursOpen = -1, oursPeak = -1, refOpen = -1, refPeak = -1;
+  const bool ours = readMemoryLine("\"" + self + "\" --toolkit=\"" + library + "\" --memory-run=\"" + net3 + "\"",
+                                   oursOpen, oursPeak);
+  const bool ref = withReference && readMemoryLine(referenceCommand() + " 0 0 \"memory:" + net3 + "\"", refOpen, refPeak);
+  std::printf("\npeak resident memory, saved 168 h hydraulics + quality of Net3 at 5 min steps (kB, VmHWM of a fresh process)\n");
+  std::printf("%-26s %12s %12s %12s\n", "side", "after open", "peak", "run adds");
+  std::printf("%-26s %12s %12s %12s\n", "ours", formatted("%.0f", oursOpen, ours).c_str(),
+              formatted("%.0f", oursPeak, ours).c_str(), formatted("%.0f", oursPeak - oursOpen, ours).c_str());
+  std::printf("%-26s %12s %12s %12s\n", "epanet-js (Node process)", formatted("%.0f", refOpen, ref).c_str(),
+              formatted("%.0f", refPeak, ref).c_str(), formatted("%.0f", refPeak - refOpen, ref).c_str());
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string library = VELMO_ENGINE_LIBRARY;
+  std::string memoryNetwork;
   double referenceSeconds = 2.0;
   bool withReference = true;
   std::vector<char*> rest = {argv[0]};
@@ -326,14 +501,26 @@ int main(int argc, char** argv) {
       referenceSeconds = std::atof(argv[i] + 20);
     } else if (std::strcmp(argv[i], "--no-reference") == 0) {
       withReference = false;
+    } else if (std::strncmp(argv[i], "--memory-run=", 13) == 0) {
+      memoryNetwork = argv[i] + 13;
     } else {
       rest.push_back(argv[i]);
     }
   }
+  if (!memoryNetwork.empty()) return memoryRun(library, memoryNetwork);
   int restCount = static_cast<int>(rest.size());
   benchmark::Initialize(&restCount, rest.data());
+  std::vector<Job> list;
   for (const Job& job : jobs()) {
+    std::FILE* f = job.optional ? std::fopen(networkPath(job).c_str(), "r") : nullptr;
+    if (f) std::fclose(f);
+    if (job.optional && !f) {
+      std::fprintf(stderr, "engine_bench: %s is not there; %s not measured\n", networkPath(job).c_str(),
+                   benchName(job).c_str());
+      continue;
+    }
     if (networkFileMissing("engine_bench", networkPath(job))) return 1;
+    list.push_back(job);
   }
 
   std::string error;
@@ -342,9 +529,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::map<std::string, Timing> referenceMs;
-  if (withReference) referenceMs = timeReference(referenceSeconds);
+  if (withReference) referenceMs = timeReference(referenceSeconds, list);
 
-  for (const Job& job : jobs()) {
+  for (const Job& job : list) {
     benchmark::RegisterBenchmark(benchName(job).c_str(), [job](benchmark::State& s) { runJob(s, job); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
@@ -364,36 +551,16 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
   }
-  for (const char* network : {"Net3.inp", "ky4.inp"}) {
-    const std::string name = std::string("pipe_analysis/") + std::string(network).substr(0, std::strlen(network) - 4);
-    benchmark::RegisterBenchmark(name.c_str(), [network](benchmark::State& s) { runPipeAnalysis(s, network, 40); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-  }
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-
-  std::printf("\n%-28s %12s %16s %10s %18s %16s\n", "job (runs of 24 h)", "ours (ms)", "epanet-js (ms)", "ours/ref",
-              "native goal (ms)", "periods ours/ref");
-  for (const Job& job : jobs()) {
-    auto ours = reporter.msPerRun.find(benchName(job) + "/real_time");
-    if (ours == reporter.msPerRun.end()) ours = reporter.msPerRun.find(benchName(job));
-    auto ref = referenceMs.find(jobName(job));
-    const bool haveOurs = ours != reporter.msPerRun.end(), haveRef = ref != referenceMs.end();
-    char oursText[32] = "-", refText[32] = "-", ratioText[32] = "-", goalText[32] = "-", periodText[48] = "-";
-    if (haveOurs) std::snprintf(oursText, sizeof oursText, "%.3f", ours->second.ms);
-    if (haveRef) std::snprintf(refText, sizeof refText, "%.3f", ref->second.ms);
-    if (haveOurs && haveRef && ref->second.ms > 0)
-      std::snprintf(ratioText, sizeof ratioText, "%.2f", ours->second.ms / ref->second.ms);
-    if (job.nativeGoalMs > 0) std::snprintf(goalText, sizeof goalText, "%.1f", job.nativeGoalMs);
-    if (job.kind != "open")
-      std::snprintf(periodText, sizeof periodText, "%ld/%ld%s", haveOurs ? ours->second.periods : 0L,
-                    haveRef ? ref->second.periods : 0L,
-                    haveOurs && haveRef && ours->second.periods != ref->second.periods ? " DIFFER" : "");
-    std::printf("%-28s %12s %16s %10s %18s %16s\n", benchName(job).c_str(), oursText, refText, ratioText, goalText,
-                periodText);
-  }
   reference::unloadToolkit(en);
+
+  printTable(list, reporter.msPerRun, referenceMs);
+  // This program again, by its own path: a shell would read /proc/self/exe as itself.
+  char self[4096] = {0};
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  printMemory(length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string(argv[0]), library,
+              withReference);
   return 0;
 }
