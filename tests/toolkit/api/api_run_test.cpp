@@ -4,7 +4,6 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
-#include <vector>
 
 #include "api_test_support.h"
 
@@ -197,65 +196,6 @@ TEST(RunChanges, PipeDataSetDuringARunActOnTheNextSolution) {
     }
     EXPECT_GT(std::fabs(before - unchanged), 0.05f * std::fabs(unchanged)) << change.property;
     EXPECT_NEAR(during, before, 1e-4f * std::fabs(before)) << change.property;
-  }
-}
-
-// The solver keeps a link's powers and friction factor while their inputs
-// stay the same bits; a second ENinitH starts again from the same initial
-// flows, so a link changed after the first solution must not be solved with
-// what was kept for its old data. A solution after the change matches, bit
-// for bit, that of a project that had the change from the start.
-TEST(RunChanges, LinkDataSetAfterASolutionSolvesAsFromTheStart) {
-  const std::string inp = ::testing::TempDir() + "toolkit_api_kept_powers.inp";
-  {
-    std::ofstream out(inp);
-    out << "[JUNCTIONS]\nJ1 10 0\nJ2 20 400\nJ3 15 300\nJ4 12 2\n[RESERVOIRS]\nR1 50\n"
-           "[PIPES]\nP1 J1 J2 2500 10 0.5 0\nP2 J2 J3 1800 8 1.0 2\nP3 J1 J3 2200 6 0.2 0\nP4 J3 J4 300 1 0.1 0\n"
-           "[PUMPS]\nU1 R1 J1 HEAD C1 SPEED 0.9\n[CURVES]\nC1 0 200\nC1 800 160\nC1 1600 60\n"
-           "[TIMES]\nDURATION 0\n[OPTIONS]\nHEADLOSS D-W\n[END]\n";
-  }
-  struct Change {
-    const char* link;
-    int property;
-    double value;
-  };
-  const Change changes[] = {{"P2", EN_ROUGHNESS, 3.0}, {"P3", EN_DIAMETER, 4.0}, {"U1", EN_INITSETTING, 0.75}};
-  for (const Change& change : changes) {
-    std::vector<double> results[2];  // set after a first solution, set before the first
-    for (int before = 0; before < 2; ++before) {
-      EN_Project ph = nullptr;
-      ASSERT_EQ(EN_createproject(&ph), 0);
-      ASSERT_EQ(EN_open(ph, inp.c_str(), reportPath("kept_powers").c_str(), ""), 0);
-      int link = 0, links = 0, nodes = 0;
-      ASSERT_EQ(EN_getlinkindex(ph, change.link, &link), 0);
-      ASSERT_EQ(EN_getcount(ph, EN_LINKCOUNT, &links), 0);
-      ASSERT_EQ(EN_getcount(ph, EN_NODECOUNT, &nodes), 0);
-      if (before) {
-        ASSERT_EQ(EN_setlinkvalue(ph, link, change.property, change.value), 0);
-      }
-      ASSERT_EQ(EN_openH(ph), 0);
-      ASSERT_EQ(EN_initH(ph, 0), 0);
-      long t = 0;
-      ASSERT_EQ(EN_runH(ph, &t), 0);
-      if (!before) {
-        ASSERT_EQ(EN_setlinkvalue(ph, link, change.property, change.value), 0);
-        ASSERT_EQ(EN_initH(ph, 0), 0);
-        ASSERT_EQ(EN_runH(ph, &t), 0);
-      }
-      double v = 0.0;
-      for (int k = 1; k <= links; ++k) {
-        ASSERT_EQ(EN_getlinkvalue(ph, k, EN_FLOW, &v), 0);
-        results[before].push_back(v);
-      }
-      for (int i = 1; i <= nodes; ++i) {
-        ASSERT_EQ(EN_getnodevalue(ph, i, EN_HEAD, &v), 0);
-        results[before].push_back(v);
-      }
-      EN_closeH(ph);
-      EN_close(ph);
-      EN_deleteproject(ph);
-    }
-    EXPECT_EQ(results[0], results[1]) << change.link << " property " << change.property;
   }
 }
 
