@@ -22,8 +22,9 @@ std::size_t recordBytes(const SavedPeriods& s) { return floatsPerPeriod(s) * siz
 // A record staged in floats: the values, then the status bytes in the
 // floats after them.
 std::size_t recordFloats(const SavedPeriods& s) { return floatsPerPeriod(s) + (s.linkCount + sizeof(float) - 1) / sizeof(float); }
-unsigned char* statusesOf(std::vector<float>& record, std::size_t floats) {
-  return reinterpret_cast<unsigned char*>(record.data() + floats);
+unsigned char* statusesOf(float* record, std::size_t floats) { return reinterpret_cast<unsigned char*>(record + floats); }
+const unsigned char* statusesOf(const float* record, std::size_t floats) {
+  return reinterpret_cast<const unsigned char*>(record + floats);
 }
 
 std::size_t boundFromEnvironment() {
@@ -67,14 +68,9 @@ void unpack(const SavedPeriods& s, const float* values, const unsigned char* sta
   period.linkStatus.assign(statuses, statuses + links);
 }
 
-// Room for one more period in memory, growing by doubling but never past
-// the bound, so that the memory held stays within it.
-void reserveOneMore(std::vector<float>& values, std::vector<unsigned char>& statuses, std::size_t periods,
-                    std::size_t maxPeriods, std::size_t floats, std::size_t links) {
-  if ((periods + 1) * floats <= values.capacity() && (periods + 1) * links <= statuses.capacity()) return;
-  const std::size_t target = std::min(std::max<std::size_t>(2 * periods, 4), maxPeriods);
-  values.reserve(std::max(target, periods + 1) * floats);
-  statuses.reserve(std::max(target, periods + 1) * links);
+// Periods to a memory block: about 256 KiB of records.
+std::size_t periodsPerBlock(const SavedPeriods& s) {
+  return std::max<std::size_t>(1, (std::size_t{256} << 10) / (recordFloats(s) * sizeof(float)));
 }
 
 }  // namespace
@@ -94,23 +90,33 @@ int keepPeriod(SavedPeriods& saved, long time, const std::vector<double>& demand
                const std::vector<double>& flow, const std::vector<SolverLinkStatus>& status,
                const std::vector<double>& setting) {
   if (saved.error) return saved.error;
-  const std::size_t floats = floatsPerPeriod(saved), links = saved.linkCount, bytes = recordBytes(saved);
+  const std::size_t floats = floatsPerPeriod(saved), perRecord = recordFloats(saved), bytes = recordBytes(saved);
   const std::size_t count = savedPeriodCount(saved);
-  const std::size_t maxInMemory = bytes > 0 ? saved.boundBytes / bytes : 0;
+  const std::size_t maxInMemory = saved.boundBytes / (perRecord * sizeof(float));
+  float* record = nullptr;
   // Once one period has gone to the file, all later ones follow it.
-  if (saved.memoryPeriods == count && count < maxInMemory) {
-    reserveOneMore(saved.values, saved.statuses, count, maxInMemory, floats, links);
-    saved.values.resize((count + 1) * floats);
-    saved.statuses.resize((count + 1) * links);
-    pack(saved.nodeCount, links, demand, head, flow, status, setting, saved.values.data() + count * floats,
-         saved.statuses.data() + count * links);
+  const bool inMemory = saved.memoryPeriods == count && count < maxInMemory;
+  if (inMemory) {
+    const std::size_t perBlock = periodsPerBlock(saved);
+    const std::size_t b = count / perBlock, slot = count % perBlock;
+    if (b == saved.blocks.size()) saved.blocks.emplace_back();
+    std::vector<float>& block = saved.blocks[b];
+    if (slot == 0) {
+      block.clear();
+      block.reserve(std::min(perBlock, maxInMemory - count) * perRecord);
+    }
+    block.resize((slot + 1) * perRecord);
+    record = block.data() + slot * perRecord;
+  } else {
+    saved.record.resize(perRecord);
+    record = saved.record.data();
+  }
+  pack(saved.nodeCount, saved.linkCount, demand, head, flow, status, setting, record, statusesOf(record, floats));
+  if (inMemory) {
     ++saved.memoryPeriods;
   } else {
-    saved.record.resize(recordFloats(saved));
-    pack(saved.nodeCount, links, demand, head, flow, status, setting, saved.record.data(),
-         statusesOf(saved.record, floats));
     const std::uint64_t offset = static_cast<std::uint64_t>(count - saved.memoryPeriods) * bytes;
-    if (!saved.file.write(offset, saved.record.data(), bytes)) {
+    if (!saved.file.write(offset, record, bytes)) {
       saved.error = kErrSaveResults;
       return saved.error;
     }
@@ -128,16 +134,17 @@ int readPeriod(const SavedPeriods& saved, std::size_t index, SavedPeriod& period
   if (index >= savedPeriodCount(saved)) return kErrReadHydraulics;
   period.time = saved.times[index];
   period.step = saved.steps[index];
-  const std::size_t floats = floatsPerPeriod(saved), links = saved.linkCount, bytes = recordBytes(saved);
+  const std::size_t floats = floatsPerPeriod(saved), perRecord = recordFloats(saved);
   if (index < saved.memoryPeriods) {
-    unpack(saved, saved.values.data() + index * floats, saved.statuses.data() + index * links, period);
+    const std::size_t perBlock = periodsPerBlock(saved);
+    const float* record = saved.blocks[index / perBlock].data() + (index % perBlock) * perRecord;
+    unpack(saved, record, statusesOf(record, floats), period);
     return 0;
   }
-  std::vector<float>& raw = period.record;
-  raw.resize(recordFloats(saved));
-  const std::uint64_t offset = static_cast<std::uint64_t>(index - saved.memoryPeriods) * bytes;
-  if (!saved.file.read(offset, raw.data(), bytes)) return kErrReadHydraulics;
-  unpack(saved, raw.data(), statusesOf(raw, floats), period);
+  period.record.resize(perRecord);
+  const std::uint64_t offset = static_cast<std::uint64_t>(index - saved.memoryPeriods) * recordBytes(saved);
+  if (!saved.file.read(offset, period.record.data(), recordBytes(saved))) return kErrReadHydraulics;
+  unpack(saved, period.record.data(), statusesOf(period.record.data(), floats), period);
   return 0;
 }
 
@@ -146,11 +153,16 @@ int copySavedPeriods(const SavedPeriods& from, std::size_t periods, SavedPeriods
   beginSavedPeriods(to, from.nodeCount, from.linkCount, from.boundBytes);
   const std::size_t count = std::min(periods, savedPeriodCount(from));
   const std::size_t inMemory = std::min(count, from.memoryPeriods);
-  const std::size_t floats = floatsPerPeriod(from), links = from.linkCount;
   to.times.assign(from.times.begin(), from.times.begin() + static_cast<std::ptrdiff_t>(count));
   to.steps.assign(from.steps.begin(), from.steps.begin() + static_cast<std::ptrdiff_t>(count));
-  to.values.assign(from.values.begin(), from.values.begin() + static_cast<std::ptrdiff_t>(inMemory * floats));
-  to.statuses.assign(from.statuses.begin(), from.statuses.begin() + static_cast<std::ptrdiff_t>(inMemory * links));
+  const std::size_t perBlock = periodsPerBlock(from), perRecord = recordFloats(from);
+  const std::size_t blocks = (inMemory + perBlock - 1) / perBlock;
+  to.blocks.resize(std::max(to.blocks.size(), blocks));
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::vector<float>& block = from.blocks[b];
+    const std::size_t periodsHere = std::min(perBlock, inMemory - b * perBlock);
+    to.blocks[b].assign(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(periodsHere * perRecord));
+  }
   to.memoryPeriods = inMemory;
   if (count == savedPeriodCount(from)) to.error = from.error;
   // The spilled records, a piece at a time.
@@ -169,8 +181,7 @@ int copySavedPeriods(const SavedPeriods& from, std::size_t periods, SavedPeriods
 void releaseSavedPeriods(SavedPeriods& saved) {
   saved.times.clear();
   saved.steps.clear();
-  saved.values.clear();
-  saved.statuses.clear();
+  for (std::vector<float>& block : saved.blocks) block.clear();
   saved.memoryPeriods = 0;
   saved.file.close();
   saved.error = 0;
@@ -180,8 +191,7 @@ void reuseSavedPeriodStorage(SavedPeriods& fresh, SavedPeriods& old) {
   releaseSavedPeriods(old);
   fresh.times.swap(old.times);
   fresh.steps.swap(old.steps);
-  fresh.values.swap(old.values);
-  fresh.statuses.swap(old.statuses);
+  fresh.blocks.swap(old.blocks);
   fresh.record.swap(old.record);
 }
 

@@ -35,17 +35,20 @@ struct SavedPeriods {
   std::size_t boundBytes = 0;   // the memory bound of this run
   std::vector<long> times;      // s, one per period kept
   std::vector<long> steps;      // s
-  std::size_t memoryPeriods = 0;         // leading periods held in memory
-  std::vector<float> values;             // theirs: demands, heads, flows, settings
-  std::vector<unsigned char> statuses;   // theirs: one byte per link
-  SpillFile file;                        // the later periods, one record each
-  std::vector<float> record;             // a record on its way to the file
+  std::size_t memoryPeriods = 0;  // leading periods held in memory
+  // Their records, a fixed number to a block: blocks are filled in place,
+  // never moved, so the memory held stays within the bound.
+  std::vector<std::vector<float>> blocks;
+  SpillFile file;                 // the later periods, one record each
+  std::vector<float> record;      // a record on its way to the file
   int error = 0;                         // 308 once a period could not be kept
 };
 
-// Default memory bound per project: 4 MiB holds a day or two of a network
-// of a few thousand elements at hourly steps, or a week of Net3 at 5 min.
-constexpr std::size_t kDefaultSavedHydraulicsBytes = std::size_t{4} << 20;
+// Default memory bound per project: 2 MiB holds two days at hourly steps
+// (with room for the periods controls and tanks add) of a network of a
+// couple of thousand elements; a week of Net3 at 5 min steps spills about
+// half of its periods.
+constexpr std::size_t kDefaultSavedHydraulicsBytes = std::size_t{2} << 20;
 
 // The bound new runs use: VELMO_ENGINE_SAVED_HYDRAULICS_BYTES (0 sends every
 // period to the file), read once, else the default.
