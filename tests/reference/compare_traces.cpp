@@ -224,7 +224,7 @@ void compareCase(TraceReader& refIn, TraceReader& ourIn, CaseResult& r) {
       ourIn.skipCase(lb);
       return;
     }
-    const bool perLink = ta == "flow" || ta == "linkquality" || ta == "qflow";
+    const bool perLink = ta == "flow" || ta == "linkquality" || ta == "qflow" || ta == "qsetting";
     const std::vector<std::string>& labels = perLink ? linkIds : (ta == "level" || ta == "volume") ? tankIds : nodeIds;
     compareValues(ta, t, a, b, labels, r);
   }
@@ -257,7 +257,7 @@ void printCase(const CaseResult& r) {
     for (long s : r.shiftTimes) std::printf(" %ld", s);
     std::printf(")\n");
   }
-  static const char* order[] = {"head", "pressure", "demand", "level", "volume", "flow", "quality", "linkquality", "qhead", "qdemand", "qflow"};
+  static const char* order[] = {"head", "pressure", "demand", "level", "volume", "flow", "quality", "linkquality", "qhead", "qdemand", "qflow", "qsetting"};
   for (const char* q : order) {
     auto it = r.worst.find(q);
     if (it == r.worst.end() || it->second.compared == 0) continue;

@@ -44,7 +44,7 @@ enum ToolkitCode {
   kDuration = 0,
   kTankLevel = 8, kTankVolume = 24, kDemand = 9, kHead = 10, kPressure = 11, kQuality = 12,
   kSourceQual = 5, kSourcePat = 6, kSourceType = 7,
-  kFlow = 8, kLinkQuality = 14,
+  kFlow = 8, kLinkQuality = 14, kSetting = 12,
   kTankNode = 2,
   kChem = 1, kAge = 2, kTrace = 3, kMassBooster = 1,
 };

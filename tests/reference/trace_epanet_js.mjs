@@ -9,7 +9,7 @@ import { Workspace, Project } from "epanet-js";
 // Published toolkit codes (EPANET 2 toolkit reference).
 const EN = {
   NODECOUNT: 0, LINKCOUNT: 2, DURATION: 0,
-  HEAD: 10, PRESSURE: 11, DEMAND: 9, TANKLEVEL: 8, TANKVOLUME: 24, QUALITY: 12, FLOW: 8, LINKQUAL: 14,
+  HEAD: 10, PRESSURE: 11, DEMAND: 9, TANKLEVEL: 8, TANKVOLUME: 24, QUALITY: 12, FLOW: 8, LINKQUAL: 14, SETTING: 12,
   SOURCEQUAL: 5, SOURCEPAT: 6, SOURCETYPE: 7,
   TANK: 2, CHEM: 1, AGE: 2, TRACE: 3, MASS: 1,
 };
@@ -68,7 +68,7 @@ class TraceWriter {
 
 function valuesLine(label, count, get) {
   const v = new Array(count);
-  const what = label === "flow" || label === "linkquality" || label === "qflow" ? "getlinkvalue" : "getnodevalue";
+  const what = label === "flow" || label === "linkquality" || label === "qflow" || label === "qsetting" ? "getlinkvalue" : "getnodevalue";
   call(what, () => { for (let i = 0; i < count; i++) v[i] = String(get(i + 1)); });
   return count ? `${label} ${v.join(" ")}` : label;
 }
@@ -155,6 +155,7 @@ function runCase(ws, c, out) {
         const qHead = valuesLine("qhead", n, (i) => project.getNodeValue(i, EN.HEAD));
         const qDemand = valuesLine("qdemand", n, (i) => project.getNodeValue(i, EN.DEMAND));
         const qFlow = valuesLine("qflow", m, (j) => project.getLinkValue(j, EN.FLOW));
+        const qSetting = valuesLine("qsetting", m, (j) => project.getLinkValue(j, EN.SETTING));
         const tstep = call("nextQ", () => project.nextQ());
         out.line(`Q ${t} ${tstep}`);
         out.line(quality);
@@ -162,6 +163,7 @@ function runCase(ws, c, out) {
         out.line(qHead);
         out.line(qDemand);
         out.line(qFlow);
+        out.line(qSetting);
         if (tstep <= 0) break;
       }
       call("closeQ", () => project.closeQ());

@@ -164,7 +164,8 @@ class CaseRun {
       }
     }
     if (failed("initQ", en_.ENinitQ(0), f)) return f;
-    std::vector<float> quality, linkQuality(static_cast<size_t>(m)), qHead, qDemand, qFlow(static_cast<size_t>(m));
+    std::vector<float> quality, linkQuality(static_cast<size_t>(m)), qHead, qDemand, qFlow(static_cast<size_t>(m)),
+        qSetting(static_cast<size_t>(m));
     for (;;) {
       long t = 0, tstep = 0;
       if (failed("runQ", en_.ENrunQ(&t), f)) return f;
@@ -176,6 +177,8 @@ class CaseRun {
       if ((f = readNodes(kDemand, allNodes, qDemand)).call) return f;
       for (int j = 1; j <= m; ++j)
         if (failed("getlinkvalue", en_.ENgetlinkvalue(j, kFlow, &qFlow[j - 1]), f)) return f;
+      for (int j = 1; j <= m; ++j)
+        if (failed("getlinkvalue", en_.ENgetlinkvalue(j, kSetting, &qSetting[j - 1]), f)) return f;
       if (failed("nextQ", en_.ENnextQ(&tstep), f)) return f;
       std::fprintf(out_, "Q %ld %ld\n", t, tstep);
       writeValues("quality", quality);
@@ -183,6 +186,7 @@ class CaseRun {
       writeValues("qhead", qHead);
       writeValues("qdemand", qDemand);
       writeValues("qflow", qFlow);
+      writeValues("qsetting", qSetting);
       if (tstep <= 0) break;
     }
     failed("closeQ", en_.ENcloseQ(), f);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "toolkit/hydraulics/saved_periods.h"
 #include "toolkit/network/network.h"
 
 namespace engine {
@@ -15,7 +16,7 @@ namespace engine {
 constexpr double kMissingSetting = -1.0e10;
 
 // Solver status of a link during a simulation (finer than the input status).
-enum class SolverLinkStatus {
+enum class SolverLinkStatus : int {
   XHead = 0,    // pump cannot deliver head (closed)
   TempClosed,   // temporarily closed (check valve, PSV/PRV)
   Closed,
@@ -27,19 +28,6 @@ enum class SolverLinkStatus {
   Filling,      // tanks
   Emptying,
   Overflowing
-};
-
-// One solved hydraulic period, as the quality solver needs it.
-struct HydraulicSnapshot {
-  long time = 0;                    // period start, s
-  long step = 0;                    // length of the period (ENnextH's step), s
-  std::vector<double> nodeDemand;   // cfs, actual (incl. emitters; PDA-reduced)
-  std::vector<double> nodeHead;     // ft
-  std::vector<double> linkFlow;     // cfs
-  std::vector<char> linkOpen;       // 1 when the link carries flow (not closed)
-  std::vector<SolverLinkStatus> linkStatus;  // the solver's status of each link
-  std::vector<double> linkSetting;  // current setting (pumps: speed)
-  std::vector<double> tankVolume;   // ft3, per Network::tanks entry
 };
 
 struct HydraulicState {
@@ -65,7 +53,7 @@ struct HydraulicState {
   int iterations = 0;
   double relativeError = 0.0;
 
-  std::vector<HydraulicSnapshot> periods;  // kept when saveResults
+  SavedPeriods periods;  // kept when saveResults, for a quality run
 
   // Solver-private working storage (sparse matrix, ordering, coefficients).
   struct Workspace;

@@ -104,20 +104,6 @@ std::shared_ptr<HydraulicState::Workspace> freshWorkspace(Project& project) {
   return ws;
 }
 
-void keepSnapshot(Context& c) {
-  HydraulicSnapshot s;
-  s.time = c.st.time;
-  s.nodeDemand = c.st.demand;
-  s.nodeHead = c.st.head;
-  s.linkFlow = c.st.flow;
-  s.linkOpen.resize(c.st.status.size());
-  for (size_t k = 0; k < c.st.status.size(); ++k) s.linkOpen[k] = c.st.status[k] > SolverLinkStatus::Closed ? 1 : 0;
-  s.linkStatus = c.st.status;
-  s.linkSetting = c.st.setting;
-  s.tankVolume = c.st.tankVolume;
-  c.st.periods.push_back(std::move(s));
-}
-
 int fail(Project& project, int code) {
   if (code > 100) writeReportError(project, code);
   return code;
@@ -148,7 +134,7 @@ int initHydraulics(Project& project, int initFlag) {
   st.saveResults = (initFlag % 10) == 1;
   const bool reinitFlows = initFlag / 10 > 0;
   st.saved = false;
-  st.periods.clear();
+  beginSavedPeriods(st.periods, net.nodes.size(), net.links.size(), savedHydraulicsBoundBytes());
   hydraulics::updateLinkConstants(c);
   setTimeParameters(c);
 
@@ -207,7 +193,6 @@ int runHydraulics(Project& project, long* timeSec) {
     hydraulics::countDisconnected(c, project.network.options.messages);
     fail(project, code);
   }
-  if (st.saveResults) keepSnapshot(c);
   st.lastWarning = code;
   return code;
 }
@@ -218,6 +203,9 @@ int nextHydraulics(Project& project, long* stepSec) {
   if (!st.workspace) return 103;  // precondition: not written to the report
   Context c = contextOf(project);
   auto& ws = c.ws;
+  // The period is kept as it stands when the caller moves on from it (as
+  // EPANET writes its hydraulics file), changes made after ENrunH included.
+  const int saveCode = st.saveResults ? keepPeriod(st.periods, st.time, st.demand, st.head, st.flow, st.status, st.setting) : 0;
   if (ws.halted) st.time = ws.duration;
   long step = 0;
   if (st.time < ws.duration) step = hydraulics::nextTimeStep(c);
@@ -232,9 +220,10 @@ int nextHydraulics(Project& project, long* stepSec) {
     hydraulics::addToFlowBalance(c, step);
     if (step == 0) ws.balanceWritten = true;
   }
-  if (st.saveResults && !st.periods.empty()) st.periods.back().step = step;
-  if (step == 0 && st.saveResults) st.saved = true;
+  if (st.saveResults) setLastPeriodStep(st.periods, step);
   if (stepSec) *stepSec = step;
+  if (saveCode) return fail(project, saveCode);
+  if (step == 0 && st.saveResults) st.saved = true;
   return 0;
 }
 
@@ -257,6 +246,7 @@ void resetHydraulicState(Project& project) {
   reuseStorage(fresh.status, old.status);
   reuseStorage(fresh.tankVolume, old.tankVolume);
   reuseStorage(fresh.energy, old.energy);
+  reuseSavedPeriodStorage(fresh.periods, old.periods);
   if (old.workspace) project.spareWorkspace = std::move(old.workspace);
   project.hydraulics = std::move(fresh);
 }

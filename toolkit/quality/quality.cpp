@@ -24,7 +24,7 @@ namespace {
 constexpr int kErrOutOfMemory = 101;
 constexpr int kErrNoHydraulics = 104;
 constexpr int kErrQualityNotOpen = 105;
-constexpr int kErrHydraulicsRead = 307;  // the kept hydraulic results end before the run does
+constexpr int kErrHydraulicsRead = 307;  // the kept hydraulic results end before the run does (or cannot be read)
 
 long qualityTimeStep(const Times& times) {
   long step = times.qualityStep;
@@ -144,29 +144,28 @@ void initState(const Network& network, const HydraulicState& hydraulics, Quality
 }
 
 // Once the hydraulic solver is closed, the demands, heads, flows and link
-// states callers read follow the period being routed, at the single
-// precision of EPANET's hydraulics file, as EPANET reads them back from it.
-void showPeriod(const HydraulicSnapshot& period, HydraulicState& shown) {
-  const auto rounded = [](double v) { return static_cast<double>(static_cast<float>(v)); };
-  shown.demand.resize(period.nodeDemand.size());
-  for (std::size_t n = 0; n < period.nodeDemand.size(); ++n) shown.demand[n] = rounded(period.nodeDemand[n]);
-  shown.head.resize(period.nodeHead.size());
-  for (std::size_t n = 0; n < period.nodeHead.size(); ++n) shown.head[n] = rounded(period.nodeHead[n]);
-  shown.flow.resize(period.linkFlow.size());
-  for (std::size_t k = 0; k < period.linkFlow.size(); ++k) {
-    const bool open = k >= period.linkOpen.size() || period.linkOpen[k] != 0;
-    shown.flow[k] = open ? rounded(period.linkFlow[k]) : 0.0;
-  }
-  if (!period.linkStatus.empty()) shown.status = period.linkStatus;
+// states and settings callers read follow the period being routed, at the
+// single precision of EPANET's hydraulics file, as EPANET reads them back
+// from it.
+void showPeriod(const SavedPeriod& period, HydraulicState& shown) {
+  shown.demand.assign(period.nodeDemand.begin(), period.nodeDemand.end());
+  shown.head.assign(period.nodeHead.begin(), period.nodeHead.end());
+  shown.flow.assign(period.linkFlow.begin(), period.linkFlow.end());
+  shown.setting.assign(period.linkSetting.begin(), period.linkSetting.end());
+  shown.status.resize(period.linkStatus.size());
+  for (std::size_t k = 0; k < period.linkStatus.size(); ++k)
+    shown.status[k] = static_cast<SolverLinkStatus>(period.linkStatus[k]);
 }
 
 // Reads the next kept hydraulic period once the quality solution has
 // reached its start.
 int advancePeriod(Project& project, QualityState& state) {
   if (state.qualityTime != state.hydraulicTime) return 0;
-  const std::vector<HydraulicSnapshot>& periods = project.hydraulics.periods;
-  if (state.nextPeriod >= periods.size()) return kErrHydraulicsRead;
-  const HydraulicSnapshot& period = periods[state.nextPeriod];
+  const SavedPeriods& periods = project.hydraulics.periods;
+  if (state.nextPeriod >= savedPeriodCount(periods)) return kErrHydraulicsRead;
+  const int err = readPeriod(periods, state.nextPeriod, state.period);
+  if (err) return err;
+  const SavedPeriod& period = state.period;
   if (!project.hydraulics.open) showPeriod(period, project.hydraulics);
   if (state.type != QualityType::None && state.qualityTime < state.duration) loadPeriod(project.network, period, state);
   state.hydraulicTime = period.time + period.step;
@@ -276,7 +275,7 @@ int stepQuality(Project& project, long* timeLeft) {
   }
   // A hydraulic run that stopped early (an unbalanced period under
   // UNBALANCED STOP) ends the quality run with it.
-  const bool periodsLeft = state->nextPeriod < project.hydraulics.periods.size() ||
+  const bool periodsLeft = state->nextPeriod < savedPeriodCount(project.hydraulics.periods) ||
                            state->hydraulicTime > state->qualityTime;
   const long left = periodsLeft ? std::max(0L, state->duration - state->qualityTime) : 0;
   if (timeLeft) *timeLeft = left;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "toolkit/hydraulics/saved_periods.h"
 #include "toolkit/network/network.h"
 
 namespace engine {
@@ -73,6 +74,7 @@ struct QualityState {
   long qualityStep = 300;     // s
   long duration = 0;          // s
   std::size_t nextPeriod = 0; // index of the next HydraulicState::periods entry
+  SavedPeriod period;         // the period being routed, as read back
 
   // Unit handling
   double concToUser = 1.0;    // user quality = internal * concToUser

@@ -186,19 +186,15 @@ void fillLinks(const Network& network, QualityState& state) {
   }
 }
 
-void loadPeriod(const Network& network, const HydraulicSnapshot& period, QualityState& state) {
+void loadPeriod(const Network& network, const SavedPeriod& period, QualityState& state) {
   const std::size_t linkCount = network.links.size();
   const std::size_t nodeCount = network.nodes.size();
-  // Flows and demands are taken at single precision, as EPANET keeps them
-  // in its hydraulics file.
+  // Flows (none through a closed link) and demands at single precision, as
+  // EPANET keeps them in its hydraulics file.
   state.flowCfs.assign(linkCount, 0.0);
-  for (std::size_t k = 0; k < linkCount && k < period.linkFlow.size(); ++k) {
-    const bool open = k >= period.linkOpen.size() || period.linkOpen[k] != 0;
-    state.flowCfs[k] = open ? static_cast<double>(static_cast<float>(period.linkFlow[k])) : 0.0;
-  }
+  for (std::size_t k = 0; k < linkCount && k < period.linkFlow.size(); ++k) state.flowCfs[k] = period.linkFlow[k];
   state.demandCfs.assign(nodeCount, 0.0);
-  for (std::size_t n = 0; n < nodeCount && n < period.nodeDemand.size(); ++n)
-    state.demandCfs[n] = static_cast<double>(static_cast<float>(period.nodeDemand[n]));
+  for (std::size_t n = 0; n < nodeCount && n < period.nodeDemand.size(); ++n) state.demandCfs[n] = period.nodeDemand[n];
 
   // A link's parcels turn round only when its flow changes sign from one
   // period to the next; a stagnant period between the two breaks that, and

@@ -21,7 +21,7 @@ void fillLinks(const Network& network, QualityState& state);
 // Takes the flows and demands of a hydraulic period, turns round the
 // parcels of links whose flow changed sign and orders the nodes anew when
 // any flow direction changed.
-void loadPeriod(const Network& network, const HydraulicSnapshot& period, QualityState& state);
+void loadPeriod(const Network& network, const SavedPeriod& period, QualityState& state);
 
 // Advances the quality solution by one step of dt seconds starting at
 // time (s, used for source patterns).

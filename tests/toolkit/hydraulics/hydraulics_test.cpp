@@ -218,10 +218,14 @@ TEST(Hydraulics, SavedRunKeepsOneSnapshotPerPeriod) {
     ++periods;
   } while (step > 0);
   EXPECT_TRUE(project.hydraulics.saved);
-  ASSERT_EQ(project.hydraulics.periods.size(), static_cast<size_t>(periods));
-  EXPECT_EQ(project.hydraulics.periods[2].time, 5400);
-  EXPECT_EQ(project.hydraulics.periods[2].step, 1800);
-  EXPECT_EQ(project.hydraulics.periods[2].linkOpen[project.network.linkIndex.at("P2")], 0);
+  ASSERT_EQ(savedPeriodCount(project.hydraulics.periods), static_cast<size_t>(periods));
+  SavedPeriod third;
+  ASSERT_EQ(readPeriod(project.hydraulics.periods, 2, third), 0);
+  EXPECT_EQ(third.time, 5400);
+  EXPECT_EQ(third.step, 1800);
+  const int p2 = project.network.linkIndex.at("P2");
+  EXPECT_LE(static_cast<SolverLinkStatus>(third.linkStatus[p2]), SolverLinkStatus::Closed);
+  EXPECT_EQ(third.linkFlow[p2], 0.0f);
   closeHydraulics(project);
 }
 

@@ -97,7 +97,7 @@ TEST(QualitySource, PatternGatesMassBooster) {
   Chain chain;
   buildChain(chain, 0.0);
   Network& net = chain.project.network;
-  chain.project.hydraulics.periods.clear();
+  releaseSavedPeriods(chain.project.hydraulics.periods);
   steadyHydraulics(chain.project, 4, 3600, {kFlow, kFlow}, {0.0, 0.0, kFlow});
   ASSERT_EQ(openQuality(chain.project), 0);
   net.patterns.push_back(Pattern{"Contam", {0.0, 1.0, 0.0, 1.0}});
@@ -121,7 +121,7 @@ TEST(QualitySource, PatternGatesMassBooster) {
 TEST(QualitySource, BoosterStopsWhenFlowStagnates) {
   Chain chain;
   buildChain(chain, 0.0);
-  chain.project.hydraulics.periods.clear();
+  releaseSavedPeriods(chain.project.hydraulics.periods);
   const double tiny = 1e-7;  // cfs
   addPeriod(chain.project, 3600, {kFlow, kFlow}, {0.0, 0.0, kFlow});
   addPeriod(chain.project, 3600, {tiny, tiny}, {0.0, 0.0, tiny});

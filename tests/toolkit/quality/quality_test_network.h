@@ -63,15 +63,15 @@ inline int addPipe(Network& net, int from, int to, double volumeFt3, double diam
 // demands (cfs); a step of 0 ends the run.
 inline void addPeriod(Project& project, long stepSec, const std::vector<double>& flows,
                       const std::vector<double>& demands) {
-  HydraulicSnapshot s;
-  std::vector<HydraulicSnapshot>& periods = project.hydraulics.periods;
-  s.time = periods.empty() ? 0 : periods.back().time + periods.back().step;
-  s.step = stepSec;
-  s.linkFlow = flows;
-  s.linkOpen.assign(flows.size(), 1);
-  s.nodeDemand = demands;
-  s.nodeDemand.resize(project.network.nodes.size(), 0.0);
-  periods.push_back(s);
+  SavedPeriods& periods = project.hydraulics.periods;
+  const std::size_t count = savedPeriodCount(periods);
+  if (count == 0)
+    beginSavedPeriods(periods, project.network.nodes.size(), project.network.links.size(), savedHydraulicsBoundBytes());
+  const long time = count == 0 ? 0 : periods.times.back() + periods.steps.back();
+  const std::vector<SolverLinkStatus> open(flows.size(), SolverLinkStatus::Open);
+  const std::vector<double> none;
+  keepPeriod(periods, time, demands, none, flows, open, none);
+  setLastPeriodStep(periods, stepSec);
   project.hydraulics.saved = true;
 }
 
