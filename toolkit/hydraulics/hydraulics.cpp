@@ -123,6 +123,17 @@ int fail(Project& project, int code) {
 
 }  // namespace
 
+void keepPeriod(Project& project) {
+  if (!project.hydraulics.saveResults) return;
+  Context c = contextOf(project);
+  keepSnapshot(c);
+}
+
+void endPeriod(Project& project, long step) {
+  HydraulicState& st = project.hydraulics;
+  if (st.saveResults && !st.periods.empty()) st.periods.back().step = step;
+}
+
 int openHydraulics(Project& project) {
   HydraulicState& st = project.hydraulics;
   st.workspace = freshWorkspace(project);
@@ -205,7 +216,7 @@ int runHydraulics(Project& project, long* timeSec) {
     hydraulics::countDisconnected(c, project.network.options.messages);
     fail(project, code);
   }
-  if (st.saveResults) keepSnapshot(c);
+  keepPeriod(project);
   st.lastWarning = code;
   return code;
 }
@@ -230,7 +241,7 @@ int nextHydraulics(Project& project, long* stepSec) {
     hydraulics::addToFlowBalance(c, step);
     if (step == 0) ws.balanceWritten = true;
   }
-  if (st.saveResults && !st.periods.empty()) st.periods.back().step = step;
+  endPeriod(project, step);
   if (step == 0 && st.saveResults) st.saved = true;
   if (stepSec) *stepSec = step;
   return 0;

@@ -14,6 +14,11 @@ int runHydraulics(Project& project, long* timeSec);    // ENrunH: solve the curr
 int nextHydraulics(Project& project, long* stepSec);   // ENnextH: advance to the next period; 0 at the end
 void closeHydraulics(Project& project);                // ENcloseH
 int solveHydraulics(Project& project);                 // ENsolveH: a whole run
+// The saved periods' part of ENrunH (the period just solved, when saving)
+// and of ENnextH (its length), also done for a run that follows an earlier
+// one instead of solving (toolkit/hydraulics/prefix_reuse.h).
+void keepPeriod(Project& project);
+void endPeriod(Project& project, long step);
 // Puts the project's hydraulic state back to its initial one (ENclose,
 // ENopen) keeping the storage of its arrays for the next network.
 void resetHydraulicState(Project& project);
