@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -20,12 +21,63 @@ namespace {
 constexpr size_t kMaxRecords = 4;
 constexpr size_t kMaxRecordBytes = 96u * 1024u * 1024u;
 
+using Workspace = HydraulicState::Workspace;
+
+// The workspace arrays that a run mostly leaves as they are (adjacency,
+// ordering, link constants, powers, matrix structure) or that are large: a
+// step whose array has the bits of the step before keeps none of its own
+// and takes it from the step that holds it. Every other part of the
+// workspace is copied whole with it, so a part added to the workspace is
+// kept too.
+template <class Visit>
+void visitSharedArrays(Visit&& visit) {
+  visit([](auto& w) -> auto& { return w.unknown; });
+  visit([](auto& w) -> auto& { return w.resistance; });
+  visit([](auto& w) -> auto& { return w.minorLoss; });
+  visit([](auto& w) -> auto& { return w.pumps; });
+  visit([](auto& w) -> auto& { return w.p; });
+  visit([](auto& w) -> auto& { return w.y; });
+  visit([](auto& w) -> auto& { return w.excessFlow; });
+  visit([](auto& w) -> auto& { return w.consumerFlow; });
+  visit([](auto& w) -> auto& { return w.offSlot; });
+  visit([](auto& w) -> auto& { return w.roughnessPow; });
+  visit([](auto& w) -> auto& { return w.diameterPow; });
+  visit([](auto& w) -> auto& { return w.emitterPow; });
+  visit([](auto& w) -> auto& { return w.demandPow; });
+  visit([](auto& w) -> auto& { return w.adjStart; });
+  visit([](auto& w) -> auto& { return w.adjLink; });
+  visit([](auto& w) -> auto& { return w.loggedLinkStatus; });
+  visit([](auto& w) -> auto& { return w.system.position; });
+  visit([](auto& w) -> auto& { return w.system.unknownAt; });
+  visit([](auto& w) -> auto& { return w.system.diagonalSlot; });
+  visit([](auto& w) -> auto& { return w.system.values; });
+  visit([](auto& w) -> auto& { return w.system.columnStart; });
+  visit([](auto& w) -> auto& { return w.system.rowOf; });
+  visit([](auto& w) -> auto& { return w.system.rhs; });
+  visit([](auto& w) -> auto& { return w.system.nextColumn; });
+  visit([](auto& w) -> auto& { return w.system.firstEntry; });
+  visit([](auto& w) -> auto& { return w.system.update; });
+}
+
+template <typename T>
+bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+template <typename T>
+size_t bytesOf(const std::vector<T>& v) {
+  return v.capacity() * sizeof(T);
+}
+
 // The project's state after a call: the whole hydraulic state but its saved
-// periods (kept anew from it) and its workspace (held by value here).
+// periods (kept anew from it) and its workspace (held by value here, less
+// the arrays taken from an earlier step).
 struct Checkpoint {
   HydraulicState state;
-  HydraulicState::Workspace workspace;
+  Workspace workspace;
   bool reportLineOpen = false;
+  // Per shared array: the step whose checkpoint holds it, -1 for this one.
+  std::vector<long> arrayHeldBy;
 };
 
 struct RecordedStep {
@@ -43,46 +95,57 @@ struct RunRecord {
   size_t bytes = 0;
 };
 
-template <typename T>
-size_t bytesOf(const std::vector<T>& v) {
-  return v.capacity() * sizeof(T);
-}
-
 // Near enough for the bound on kept bytes.
 size_t bytesOf(const Checkpoint& c) {
   const HydraulicState& s = c.state;
-  const HydraulicState::Workspace& w = c.workspace;
-  const hydraulics::SparseSystem& m = w.system;
-  return sizeof c + bytesOf(s.head) + bytesOf(s.demand) + bytesOf(s.fullDemand) + bytesOf(s.emitterFlow) +
-         bytesOf(s.flow) + bytesOf(s.setting) + bytesOf(s.status) + bytesOf(s.tankVolume) + bytesOf(s.energy) +
-         bytesOf(w.unknown) + bytesOf(w.resistance) + bytesOf(w.minorLoss) + bytesOf(w.pumps) + bytesOf(w.p) +
-         bytesOf(w.y) + bytesOf(w.excessFlow) + bytesOf(w.consumerFlow) + bytesOf(w.offSlot) +
-         bytesOf(w.roughnessPow) + bytesOf(w.diameterPow) + bytesOf(w.emitterPow) + bytesOf(w.demandPow) +
-         bytesOf(w.adjStart) + bytesOf(w.adjLink) + bytesOf(w.loggedLinkStatus) + bytesOf(w.loggedTankStatus) +
-         bytesOf(m.position) + bytesOf(m.unknownAt) + bytesOf(m.diagonalSlot) + bytesOf(m.values) +
-         bytesOf(m.columnStart) + bytesOf(m.rowOf) + bytesOf(m.rhs) + bytesOf(m.nextColumn) +
-         bytesOf(m.firstEntry) + bytesOf(m.update);
+  size_t n = sizeof c + bytesOf(s.head) + bytesOf(s.demand) + bytesOf(s.fullDemand) + bytesOf(s.emitterFlow) +
+             bytesOf(s.flow) + bytesOf(s.setting) + bytesOf(s.status) + bytesOf(s.tankVolume) + bytesOf(s.energy) +
+             bytesOf(c.workspace.loggedTankStatus);
+  visitSharedArrays([&](auto array) { n += bytesOf(array(c.workspace)); });
+  n += bytesOf(c.arrayHeldBy);
+  return n;
 }
 
-void takeCheckpoint(Project& p, Checkpoint& c) {
+void takeCheckpoint(Project& p, const RunRecord& record, Checkpoint& c) {
   HydraulicState& st = p.hydraulics;
   auto periods = std::move(st.periods);
-  std::shared_ptr<HydraulicState::Workspace> workspace = std::move(st.workspace);
+  std::shared_ptr<Workspace> workspace = std::move(st.workspace);
   c.state = st;
   st.periods = std::move(periods);
   st.workspace = std::move(workspace);
   c.workspace = *st.workspace;
   c.reportLineOpen = p.reportLineOpen;
+  const Checkpoint* before = record.steps.empty() ? nullptr : &record.steps.back().after;
+  const long beforeIndex = static_cast<long>(record.steps.size()) - 1;
+  c.arrayHeldBy.clear();
+  visitSharedArrays([&](auto array) {
+    const size_t i = c.arrayHeldBy.size();
+    c.arrayHeldBy.push_back(-1);
+    if (!before) return;
+    const long holder = before->arrayHeldBy[i] < 0 ? beforeIndex : before->arrayHeldBy[i];
+    const Workspace& held = record.steps[static_cast<size_t>(holder)].after.workspace;
+    auto& mine = array(c.workspace);
+    if (sameBits(mine, array(held))) {
+      std::remove_reference_t<decltype(mine)>().swap(mine);
+      c.arrayHeldBy[i] = holder;
+    }
+  });
 }
 
-void restoreCheckpoint(Project& p, const Checkpoint& c) {
+void restoreCheckpoint(Project& p, const RunRecord& record, const Checkpoint& c) {
   HydraulicState& st = p.hydraulics;
   auto periods = std::move(st.periods);
-  std::shared_ptr<HydraulicState::Workspace> workspace = std::move(st.workspace);
+  std::shared_ptr<Workspace> workspace = std::move(st.workspace);
   st = c.state;
   st.periods = std::move(periods);
   st.workspace = std::move(workspace);
-  *st.workspace = c.workspace;
+  Workspace& w = *st.workspace;
+  w = c.workspace;
+  size_t i = 0;
+  visitSharedArrays([&](auto array) {
+    const long holder = c.arrayHeldBy[i++];
+    if (holder >= 0) array(w) = array(record.steps[static_cast<size_t>(holder)].after.workspace);
+  });
   p.reportLineOpen = c.reportLineOpen;
 }
 
@@ -194,7 +257,7 @@ bool followRun(Project& project, LoggedCall call, long* output, int* code) {
   }
   ++r.position;
   ++r.stepsFollowed;
-  restoreCheckpoint(project, step.after);
+  restoreCheckpoint(project, *r.followed, step.after);
   if (project.report && !step.reportBytes.empty())
     std::fwrite(step.reportBytes.data(), 1, step.reportBytes.size(), project.report);
   project.reportErrors += step.reportErrors;
@@ -229,7 +292,7 @@ void endSolvedStep(Project& project, LoggedCall call, long output, int code) {
   step.code = code;
   step.reportBytes = r.capture;
   step.reportErrors = project.reportErrors - r.reportErrorsBefore;
-  takeCheckpoint(project, step.after);
+  takeCheckpoint(project, record, step.after);
   const size_t bytes = bytesOf(step.after) + step.reportBytes.size();
   if (keptBytes(r) + bytes > kMaxRecordBytes) {
     r.followed = nullptr;

@@ -50,10 +50,6 @@ struct LoggedArray {
   const double* values;
   int count;
 };
-struct LoggedFloats {
-  const float* values;
-  int count;
-};
 
 namespace prefix_log {
 inline void add(std::string& log, const void* bytes, size_t n) { log.append(static_cast<const char*>(bytes), n); }
@@ -68,10 +64,6 @@ inline void put(std::string& log, const char* text) {
 inline void put(std::string& log, LoggedArray a) {
   put(log, a.values ? a.count : -1);
   if (a.values && a.count > 0) add(log, a.values, sizeof(double) * static_cast<size_t>(a.count));
-}
-inline void put(std::string& log, LoggedFloats a) {
-  put(log, a.values ? a.count : -1);
-  if (a.values && a.count > 0) add(log, a.values, sizeof(float) * static_cast<size_t>(a.count));
 }
 }  // namespace prefix_log
 
