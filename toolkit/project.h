@@ -16,6 +16,7 @@
 namespace engine {
 
 struct QualityState;  // toolkit/quality/quality_state.h
+struct PrefixReuse;   // toolkit/hydraulics/prefix_reuse.h
 
 // The unit factors of a project's options, kept because values are read
 // and set one node or link at a time, many times per period; remade only
@@ -45,6 +46,10 @@ struct Project {
   std::vector<char> reportBuffer;  // its stdio buffer, reused by later opens
   long reportErrors = 0;        // calls of writeReportError, so that one failure is reported once
   bool reportLineOpen = false;  // the last report line awaits its line end (written with the next line)
+  std::string* reportCapture = nullptr;  // receives a copy of the report's bytes while set
+  // The runs this project solved, followed by a later run with the same
+  // calls instead of solving again (toolkit/hydraulics/prefix_reuse.h).
+  std::shared_ptr<PrefixReuse> prefixReuse;
   // Kept beside the options it was made from; readers of values refresh it.
   mutable UnitFactorCache unitFactorCache;
 };

@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "toolkit/api/api_common.h"
+#include "toolkit/hydraulics/prefix_reuse.h"
 
 using namespace engine;
 
 TOOLKIT_API EN_getcontrol(EN_Project ph, int index, int* type, int* linkIndex, double* setting, int* nodeIndex,
                           double* level) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!type || !linkIndex || !setting || !nodeIndex || !level) return kErrNumber;
   *type = *linkIndex = *nodeIndex = 0;
   *setting = *level = 0.0;
@@ -42,6 +43,7 @@ TOOLKIT_API EN_setcontrol(EN_Project ph, int index, int type, int linkIndex, dou
                           double level) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::SetControl, index, type, linkIndex, setting, nodeIndex, level);
   if (!p.open) return kErrNoNetwork;
   Network& net = p.network;
   if (index < 1 || index > static_cast<int>(net.controls.size())) return kErrNoControl;
@@ -109,6 +111,7 @@ TOOLKIT_API EN_getcontrolenabled(EN_Project ph, int index, int* enabled) {
 TOOLKIT_API EN_setcontrolenabled(EN_Project ph, int index, int enabled) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::SetControlEnabled, index, enabled);
   if (!p.open) return kErrNoNetwork;
   if (index < 1 || index > static_cast<int>(p.network.controls.size())) return kErrNoControl;
   if (enabled != 0 && enabled != 1) return kErrNumber;

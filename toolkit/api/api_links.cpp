@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "toolkit/api/api_common.h"
+#include "toolkit/hydraulics/prefix_reuse.h"
 #include "toolkit/hydraulics/hydraulics.h"
 #include "toolkit/network/curves.h"
 #include "toolkit/network/engine_math.h"
@@ -307,7 +308,7 @@ int setLinkValue(Project& p, int i, int property, double v) {
 
 TOOLKIT_API EN_getlinkindex(EN_Project ph, const char* id, int* index) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!index) return kErrNumber;
   *index = 0;
   if (!p.open) return kErrNoNetwork;
@@ -319,7 +320,7 @@ TOOLKIT_API EN_getlinkindex(EN_Project ph, const char* id, int* index) {
 
 TOOLKIT_API EN_getlinkid(EN_Project ph, int index, char* id) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!id) return kErrNumber;
   id[0] = '\0';
   if (!p.open) return kErrNoNetwork;
@@ -330,7 +331,7 @@ TOOLKIT_API EN_getlinkid(EN_Project ph, int index, char* id) {
 
 TOOLKIT_API EN_getlinktype(EN_Project ph, int index, int* linkType) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!linkType) return kErrNumber;
   *linkType = 0;
   if (!p.open) return kErrNoNetwork;
@@ -341,7 +342,7 @@ TOOLKIT_API EN_getlinktype(EN_Project ph, int index, int* linkType) {
 
 TOOLKIT_API EN_getlinknodes(EN_Project ph, int index, int* node1, int* node2) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!node1 || !node2) return kErrNumber;
   *node1 = *node2 = 0;
   if (!p.open) return kErrNoNetwork;
@@ -353,7 +354,7 @@ TOOLKIT_API EN_getlinknodes(EN_Project ph, int index, int* node1, int* node2) {
 
 TOOLKIT_API EN_getvertexcount(EN_Project ph, int index, int* count) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!count) return kErrNumber;
   *count = 0;
   if (!p.open) return kErrNoNetwork;
@@ -364,7 +365,7 @@ TOOLKIT_API EN_getvertexcount(EN_Project ph, int index, int* count) {
 
 TOOLKIT_API EN_getvertex(EN_Project ph, int index, int vertex, double* x, double* y) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!x || !y) return kErrNumber;
   if (!p.open) return kErrNoNetwork;
   if (!validLink(p, index)) return kErrUndefLink;
@@ -398,6 +399,7 @@ TOOLKIT_API EN_getlinkvalue(EN_Project ph, int index, int property, double* valu
 TOOLKIT_API EN_setlinkvalue(EN_Project ph, int index, int property, double value) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::SetLinkValue, index, property, value);
   if (!p.open) return kErrNoNetwork;
   if (!validLink(p, index)) return kErrUndefLink;
   if (!std::isfinite(value)) return kErrNumber;
@@ -406,7 +408,7 @@ TOOLKIT_API EN_setlinkvalue(EN_Project ph, int index, int property, double value
 
 TOOLKIT_API EN_getpumptype(EN_Project ph, int linkIndex, int* pumpType) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!pumpType) return kErrNumber;
   *pumpType = 0;
   if (!p.open) return kErrNoNetwork;
@@ -419,7 +421,7 @@ TOOLKIT_API EN_getpumptype(EN_Project ph, int linkIndex, int* pumpType) {
 
 TOOLKIT_API EN_getheadcurveindex(EN_Project ph, int linkIndex, int* curveIndex) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!curveIndex) return kErrNumber;
   *curveIndex = 0;
   if (!p.open) return kErrNoNetwork;

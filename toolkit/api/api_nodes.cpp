@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "toolkit/api/api_common.h"
+#include "toolkit/hydraulics/prefix_reuse.h"
 #include "toolkit/network/curves.h"
 #include "toolkit/network/engine_math.h"
 #include "toolkit/quality/quality.h"
@@ -295,7 +296,7 @@ int setNodeValue(Project& p, int i, int property, double v) {
 
 TOOLKIT_API EN_getnodeindex(EN_Project ph, const char* id, int* index) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!index) return kErrNumber;
   *index = 0;
   if (!p.open) return kErrNoNetwork;
@@ -307,7 +308,7 @@ TOOLKIT_API EN_getnodeindex(EN_Project ph, const char* id, int* index) {
 
 TOOLKIT_API EN_getnodeid(EN_Project ph, int index, char* id) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!id) return kErrNumber;
   id[0] = '\0';
   if (!p.open) return kErrNoNetwork;
@@ -318,7 +319,7 @@ TOOLKIT_API EN_getnodeid(EN_Project ph, int index, char* id) {
 
 TOOLKIT_API EN_getnodetype(EN_Project ph, int index, int* nodeType) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!nodeType) return kErrNumber;
   *nodeType = 0;
   if (!p.open) return kErrNoNetwork;
@@ -329,7 +330,7 @@ TOOLKIT_API EN_getnodetype(EN_Project ph, int index, int* nodeType) {
 
 TOOLKIT_API EN_getcoord(EN_Project ph, int index, double* x, double* y) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!x || !y) return kErrNumber;
   if (!p.open) return kErrNoNetwork;
   if (!validNode(p, index)) return kErrUndefNode;
@@ -348,6 +349,7 @@ TOOLKIT_API EN_getnodevalue(EN_Project ph, int index, int property, double* valu
 TOOLKIT_API EN_setnodevalue(EN_Project ph, int index, int property, double value) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::SetNodeValue, index, property, value);
   if (!p.open) return kErrNoNetwork;
   if (!validNode(p, index)) return kErrUndefNode;
   if (!std::isfinite(value)) return kErrNumber;
@@ -356,7 +358,7 @@ TOOLKIT_API EN_setnodevalue(EN_Project ph, int index, int property, double value
 
 TOOLKIT_API EN_getnumdemands(EN_Project ph, int nodeIndex, int* numDemands) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!numDemands) return kErrNumber;
   *numDemands = 0;
   if (!p.open) return kErrNoNetwork;
@@ -366,7 +368,9 @@ TOOLKIT_API EN_getnumdemands(EN_Project ph, int nodeIndex, int* numDemands) {
 }
 
 namespace {
-Demand* findDemand(Project& p, int nodeIndex, int demandIndex, int& error) {
+// For the getters (a const project) and EN_setbasedemand alike.
+template <class ProjectT>
+auto findDemand(ProjectT& p, int nodeIndex, int demandIndex, int& error) -> decltype(&p.network.nodes[0].demands[0]) {
   error = 0;
   if (!p.open) { error = kErrNoNetwork; return nullptr; }
   if (!validNode(p, nodeIndex)) { error = kErrUndefNode; return nullptr; }
@@ -378,11 +382,11 @@ Demand* findDemand(Project& p, int nodeIndex, int demandIndex, int& error) {
 
 TOOLKIT_API EN_getbasedemand(EN_Project ph, int nodeIndex, int demandIndex, double* baseDemand) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!baseDemand) return kErrNumber;
   *baseDemand = 0.0;
   int error = 0;
-  Demand* d = findDemand(p, nodeIndex, demandIndex, error);
+  const Demand* d = findDemand(p, nodeIndex, demandIndex, error);
   if (!d) return error;
   *baseDemand = d->baseCfs * factors(p).flow;
   return 0;
@@ -391,6 +395,7 @@ TOOLKIT_API EN_getbasedemand(EN_Project ph, int nodeIndex, int demandIndex, doub
 TOOLKIT_API EN_setbasedemand(EN_Project ph, int nodeIndex, int demandIndex, double baseDemand) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::SetBaseDemand, nodeIndex, demandIndex, baseDemand);
   int error = 0;
   Demand* d = findDemand(p, nodeIndex, demandIndex, error);
   if (!d) return error;
@@ -402,11 +407,11 @@ TOOLKIT_API EN_setbasedemand(EN_Project ph, int nodeIndex, int demandIndex, doub
 
 TOOLKIT_API EN_getdemandpattern(EN_Project ph, int nodeIndex, int demandIndex, int* patIndex) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!patIndex) return kErrNumber;
   *patIndex = 0;
   int error = 0;
-  Demand* d = findDemand(p, nodeIndex, demandIndex, error);
+  const Demand* d = findDemand(p, nodeIndex, demandIndex, error);
   if (!d) return error;
   *patIndex = d->pattern;
   return 0;

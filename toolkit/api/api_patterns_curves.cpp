@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "toolkit/api/api_common.h"
+#include "toolkit/hydraulics/prefix_reuse.h"
 #include "toolkit/network/curves.h"
 
 using namespace engine;
@@ -11,6 +12,7 @@ using namespace engine;
 TOOLKIT_API EN_addpattern(EN_Project ph, const char* id) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::AddPattern, id);
   if (!p.open) return kErrNoNetwork;
   if (!validNewId(id)) return kErrIdName;
   Network& net = p.network;
@@ -23,7 +25,7 @@ TOOLKIT_API EN_addpattern(EN_Project ph, const char* id) {
 
 TOOLKIT_API EN_getpatternindex(EN_Project ph, const char* id, int* index) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!index) return kErrNumber;
   *index = 0;
   if (!p.open) return kErrNoNetwork;
@@ -35,7 +37,7 @@ TOOLKIT_API EN_getpatternindex(EN_Project ph, const char* id, int* index) {
 
 TOOLKIT_API EN_getpatternid(EN_Project ph, int index, char* id) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!id) return kErrNumber;
   id[0] = '\0';
   if (!p.open) return kErrNoNetwork;
@@ -46,7 +48,7 @@ TOOLKIT_API EN_getpatternid(EN_Project ph, int index, char* id) {
 
 TOOLKIT_API EN_getpatternlen(EN_Project ph, int index, int* len) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!len) return kErrNumber;
   *len = 0;
   if (!p.open) return kErrNoNetwork;
@@ -57,7 +59,7 @@ TOOLKIT_API EN_getpatternlen(EN_Project ph, int index, int* len) {
 
 TOOLKIT_API EN_getpatternvalue(EN_Project ph, int index, int period, double* value) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!value) return kErrNumber;
   *value = 0.0;
   if (!p.open) return kErrNoNetwork;
@@ -71,6 +73,7 @@ TOOLKIT_API EN_getpatternvalue(EN_Project ph, int index, int period, double* val
 TOOLKIT_API EN_setpatternvalue(EN_Project ph, int index, int period, double value) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::SetPatternValue, index, period, value);
   if (!p.open) return kErrNoNetwork;
   if (!validPattern(p, index)) return kErrUndefPattern;
   auto& f = p.network.patterns[index - 1].factors;
@@ -84,6 +87,7 @@ TOOLKIT_API EN_setpatternvalue(EN_Project ph, int index, int period, double valu
 TOOLKIT_API EN_setpattern(EN_Project ph, int index, double* values, int len) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::SetPattern, index, LoggedArray{values, len});
   if (!p.open) return kErrNoNetwork;
   if (!validPattern(p, index)) return kErrUndefPattern;
   if (!values || len <= 0) return kErrNumber;
@@ -97,7 +101,7 @@ TOOLKIT_API EN_setpattern(EN_Project ph, int index, double* values, int len) {
 
 TOOLKIT_API EN_getaveragepatternvalue(EN_Project ph, int index, double* value) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!value) return kErrNumber;
   *value = 0.0;
   if (!p.open) return kErrNoNetwork;
@@ -112,6 +116,7 @@ TOOLKIT_API EN_getaveragepatternvalue(EN_Project ph, int index, double* value) {
 TOOLKIT_API EN_addcurve(EN_Project ph, const char* id) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::AddCurve, id);
   if (!p.open) return kErrNoNetwork;
   if (!validNewId(id)) return kErrIdName;
   Network& net = p.network;
@@ -127,7 +132,7 @@ TOOLKIT_API EN_addcurve(EN_Project ph, const char* id) {
 
 TOOLKIT_API EN_getcurveindex(EN_Project ph, const char* id, int* index) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!index) return kErrNumber;
   *index = 0;
   if (!p.open) return kErrNoNetwork;
@@ -139,7 +144,7 @@ TOOLKIT_API EN_getcurveindex(EN_Project ph, const char* id, int* index) {
 
 TOOLKIT_API EN_getcurveid(EN_Project ph, int index, char* id) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!id) return kErrNumber;
   id[0] = '\0';
   if (!p.open) return kErrNoNetwork;
@@ -150,7 +155,7 @@ TOOLKIT_API EN_getcurveid(EN_Project ph, int index, char* id) {
 
 TOOLKIT_API EN_getcurvelen(EN_Project ph, int index, int* len) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!len) return kErrNumber;
   *len = 0;
   if (!p.open) return kErrNoNetwork;
@@ -161,7 +166,7 @@ TOOLKIT_API EN_getcurvelen(EN_Project ph, int index, int* len) {
 
 TOOLKIT_API EN_getcurvevalue(EN_Project ph, int curveIndex, int pointIndex, double* x, double* y) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!x || !y) return kErrNumber;
   *x = *y = 0.0;
   if (!p.open) return kErrNoNetwork;
@@ -185,6 +190,7 @@ void curveChanged(Project& p, int curveIndex) {
 TOOLKIT_API EN_setcurvevalue(EN_Project ph, int curveIndex, int pointIndex, double x, double y) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::SetCurveValue, curveIndex, pointIndex, x, y);
   if (!p.open) return kErrNoNetwork;
   if (!validCurve(p, curveIndex)) return kErrUndefCurve;
   Curve& c = p.network.curves[curveIndex - 1];
@@ -199,6 +205,7 @@ TOOLKIT_API EN_setcurvevalue(EN_Project ph, int curveIndex, int pointIndex, doub
 TOOLKIT_API EN_setcurve(EN_Project ph, int index, double* xValues, double* yValues, int nPoints) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::SetCurve, index, LoggedArray{xValues, nPoints}, LoggedArray{yValues, nPoints});
   if (!p.open) return kErrNoNetwork;
   if (!validCurve(p, index)) return kErrUndefCurve;
   if (!xValues || !yValues || nPoints <= 0) return kErrNumber;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "toolkit/api/api_common.h"
+#include "toolkit/hydraulics/prefix_reuse.h"
 #include "toolkit/hydraulics/hydraulics.h"
 #include "toolkit/input/parse_cache.h"
 #include "toolkit/quality/quality.h"
@@ -84,6 +85,7 @@ TOOLKIT_API EN_deleteproject(EN_Project ph) {
 TOOLKIT_API EN_open(EN_Project ph, const char* inpFile, const char* rptFile, const char* outFile) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  startHistory(p);
   resetProject(p);
   const char* inp = inpFile ? inpFile : "";
   const char* rpt = rptFile ? rptFile : "";
@@ -98,6 +100,7 @@ TOOLKIT_API EN_open(EN_Project ph, const char* inpFile, const char* rptFile, con
   p.inputPath = inp;
   p.outputPath = out;
   p.network = std::move(p.spareNetwork);
+  p.inputText.clear();
   InputResult result = readInputFileCached(inp, p.network, p.inputText);
   for (const std::string& line : result.reportLines) writeReportLine(p, line);
   if (result.code) {
@@ -108,11 +111,13 @@ TOOLKIT_API EN_open(EN_Project ph, const char* inpFile, const char* rptFile, con
   if (p.network.options.summaryReport) writeInputSummary(p);
   flushReport(p);  // the input summary is readable before any run
   p.open = true;
+  historyOpened(p, p.inputText);
   return 0;
 }
 
 TOOLKIT_API EN_close(EN_Project ph) {
   if (!isLive(ph)) return kErrNoNetwork;
+  logCall(*ph->project, LoggedCall::Close);
   resetProject(*ph->project);
   return 0;
 }
@@ -139,6 +144,7 @@ TOOLKIT_API EN_geterror(int errcode, char* errmsg, int maxLen) {
 TOOLKIT_API EN_writeline(EN_Project ph, const char* line) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::WriteLine, line);
   if (!p.open) return kErrNoNetwork;
   writeReportLine(p, line ? line : "");
   flushReport(p);
@@ -150,6 +156,7 @@ TOOLKIT_API EN_writeline(EN_Project ph, const char* line) {
 TOOLKIT_API EN_report(EN_Project ph) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::Report);
   if (!p.open) return kErrNoNetwork;
   if (!p.hydraulics.saved) {
     writeReportError(p, kErrNoResults);
@@ -162,7 +169,7 @@ TOOLKIT_API EN_report(EN_Project ph) {
 
 TOOLKIT_API EN_getcount(EN_Project ph, int code, int* count) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!count) return kErrNumber;
   *count = 0;
   if (!p.open) return kErrNoNetwork;
@@ -182,7 +189,7 @@ TOOLKIT_API EN_getcount(EN_Project ph, int code, int* count) {
 
 TOOLKIT_API EN_getflowunits(EN_Project ph, int* units) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!units) return kErrNumber;
   *units = 0;
   if (!p.open) return kErrNoNetwork;
@@ -192,7 +199,7 @@ TOOLKIT_API EN_getflowunits(EN_Project ph, int* units) {
 
 TOOLKIT_API EN_getqualtype(EN_Project ph, int* qualType, int* traceNode) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!qualType || !traceNode) return kErrNumber;
   *qualType = 0;
   *traceNode = 0;
@@ -207,6 +214,7 @@ TOOLKIT_API EN_setqualtype(EN_Project ph, int qualType, const char* chemName, co
                            const char* traceNode) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::SetQualType, qualType, chemName, chemUnits, traceNode);
   if (!p.open) return kErrNoNetwork;
   if (p.qualityOpen) return kErrSolverActive;
   if (qualType < EN_NONE || qualType > EN_TRACE) return kErrParameter;

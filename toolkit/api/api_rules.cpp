@@ -1,6 +1,7 @@
 // Exported toolkit functions for rule-based controls: reading a rule, its
 // premises and actions in user units, and switching rules off and on.
 #include "toolkit/api/api_common.h"
+#include "toolkit/hydraulics/prefix_reuse.h"
 
 using namespace engine;
 
@@ -183,6 +184,7 @@ TOOLKIT_API EN_getruleenabled(EN_Project ph, int index, int* enabled) {
 TOOLKIT_API EN_setruleenabled(EN_Project ph, int index, int enabled) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::SetRuleEnabled, index, enabled);
   if (!p.open) return kErrNoNetwork;
   if (!ruleAt(p, index)) return kErrNoControl;
   if (enabled != 0 && enabled != 1) return kErrNumber;

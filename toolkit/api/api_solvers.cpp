@@ -3,6 +3,7 @@
 // fails in its work has its error written to the report as
 // "Error NNN: <text>" while [REPORT] MESSAGES is on, as EPANET does.
 #include "toolkit/api/api_common.h"
+#include "toolkit/hydraulics/prefix_reuse.h"
 #include "toolkit/hydraulics/hydraulics.h"
 #include "toolkit/network/validate.h"
 #include "toolkit/quality/quality.h"
@@ -22,6 +23,18 @@ int reported(Project& p, Step step) {
       code != kErrQualNotOpen && p.reportErrors == before)
     writeReportError(p, code);
   if (code > 100) flushReport(p);  // a run that stops keeps its lines
+  return code;
+}
+
+// ENrunH and ENnextH: taken from the record of an earlier run with the same
+// history when there is one (toolkit/hydraulics/prefix_reuse.h), else solved.
+template <typename Step>
+int followedOrSolved(Project& p, LoggedCall call, long* output, Step step) {
+  int code = 0;
+  if (followRun(p, call, output, &code)) return code;
+  beginSolvedStep(p, call);
+  code = reported(p, step);
+  endSolvedStep(p, call, *output, code);
   return code;
 }
 
@@ -51,6 +64,7 @@ int openQualitySolver(Project& p) {
 TOOLKIT_API EN_openH(EN_Project ph) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::OpenH);
   if (!p.open) return kErrNoNetwork;
   return reported(p, [&] { return openHydraulicSolver(p); });
 }
@@ -58,9 +72,12 @@ TOOLKIT_API EN_openH(EN_Project ph) {
 TOOLKIT_API EN_initH(EN_Project ph, int initFlag) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::InitH, initFlag);
   if (!p.open) return kErrNoNetwork;
   if (!p.hydraulics.open) return kErrHydNotOpen;
-  return reported(p, [&] { return initHydraulics(p, initFlag); });
+  const int code = reported(p, [&] { return initHydraulics(p, initFlag); });
+  if (code == 0) runStarted(p);
+  return code;
 }
 
 TOOLKIT_API EN_runH(EN_Project ph, long* currentTime) {
@@ -70,7 +87,7 @@ TOOLKIT_API EN_runH(EN_Project ph, long* currentTime) {
   *currentTime = 0;
   if (!p.open) return kErrNoNetwork;
   if (!p.hydraulics.open) return kErrHydNotOpen;
-  return reported(p, [&] { return runHydraulics(p, currentTime); });
+  return followedOrSolved(p, LoggedCall::RunH, currentTime, [&] { return runHydraulics(p, currentTime); });
 }
 
 TOOLKIT_API EN_nextH(EN_Project ph, long* tStep) {
@@ -80,12 +97,13 @@ TOOLKIT_API EN_nextH(EN_Project ph, long* tStep) {
   *tStep = 0;
   if (!p.open) return kErrNoNetwork;
   if (!p.hydraulics.open) return kErrHydNotOpen;
-  return reported(p, [&] { return nextHydraulics(p, tStep); });
+  return followedOrSolved(p, LoggedCall::NextH, tStep, [&] { return nextHydraulics(p, tStep); });
 }
 
 TOOLKIT_API EN_closeH(EN_Project ph) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::CloseH);
   if (!p.open) return kErrNoNetwork;
   if (p.hydraulics.open) closeHydraulics(p);
   p.hydraulics.open = false;
@@ -97,6 +115,7 @@ TOOLKIT_API EN_closeH(EN_Project ph) {
 TOOLKIT_API EN_solveH(EN_Project ph) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::SolveH);
   if (!p.open) return kErrNoNetwork;
   int warning = 0;
   int code = reported(p, [&] {
@@ -123,7 +142,7 @@ TOOLKIT_API EN_solveH(EN_Project ph) {
 
 TOOLKIT_API EN_saveH(EN_Project ph) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!p.open) return kErrNoNetwork;
   if (!p.hydraulics.saved) return kErrNoHydraulics;
   return 0;
@@ -132,6 +151,7 @@ TOOLKIT_API EN_saveH(EN_Project ph) {
 TOOLKIT_API EN_openQ(EN_Project ph) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::OpenQ);
   if (!p.open) return kErrNoNetwork;
   return reported(p, [&] { return openQualitySolver(p); });
 }
@@ -139,6 +159,7 @@ TOOLKIT_API EN_openQ(EN_Project ph) {
 TOOLKIT_API EN_initQ(EN_Project ph, int saveFlag) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::InitQ, saveFlag);
   if (!p.open) return kErrNoNetwork;
   if (!p.qualityOpen) return kErrQualNotOpen;
   return reported(p, [&] { return initQuality(p, saveFlag); });
@@ -147,6 +168,7 @@ TOOLKIT_API EN_initQ(EN_Project ph, int saveFlag) {
 TOOLKIT_API EN_runQ(EN_Project ph, long* currentTime) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::RunQ);
   if (!currentTime) return kErrNumber;
   *currentTime = 0;
   if (!p.open) return kErrNoNetwork;
@@ -157,6 +179,7 @@ TOOLKIT_API EN_runQ(EN_Project ph, long* currentTime) {
 TOOLKIT_API EN_nextQ(EN_Project ph, long* tStep) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::NextQ);
   if (!tStep) return kErrNumber;
   *tStep = 0;
   if (!p.open) return kErrNoNetwork;
@@ -167,6 +190,7 @@ TOOLKIT_API EN_nextQ(EN_Project ph, long* tStep) {
 TOOLKIT_API EN_stepQ(EN_Project ph, long* timeLeft) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::StepQ);
   if (!timeLeft) return kErrNumber;
   *timeLeft = 0;
   if (!p.open) return kErrNoNetwork;
@@ -177,6 +201,7 @@ TOOLKIT_API EN_stepQ(EN_Project ph, long* timeLeft) {
 TOOLKIT_API EN_closeQ(EN_Project ph) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::CloseQ);
   if (!p.open) return kErrNoNetwork;
   if (p.qualityOpen) {
     closeQuality(p);
@@ -190,6 +215,7 @@ TOOLKIT_API EN_closeQ(EN_Project ph) {
 TOOLKIT_API EN_solveQ(EN_Project ph) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::SolveQ);
   if (!p.open) return kErrNoNetwork;
   int code = reported(p, [&] {
     int c = openQualitySolver(p);

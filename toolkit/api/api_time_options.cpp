@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "toolkit/api/api_common.h"
+#include "toolkit/hydraulics/prefix_reuse.h"
 #include "toolkit/network/engine_math.h"
 
 using namespace engine;
 
 TOOLKIT_API EN_gettimeparam(EN_Project ph, int param, long* value) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!value) return kErrNumber;
   *value = 0;
   if (!p.open) return kErrNoNetwork;
@@ -39,6 +40,7 @@ TOOLKIT_API EN_gettimeparam(EN_Project ph, int param, long* value) {
 TOOLKIT_API EN_settimeparam(EN_Project ph, int param, long value) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::SetTimeParam, param, value);
   if (!p.open) return kErrNoNetwork;
   if (value < 0) return kErrOptionValue;
   Times& t = p.network.times;
@@ -93,7 +95,7 @@ TOOLKIT_API EN_settimeparam(EN_Project ph, int param, long value) {
 
 TOOLKIT_API EN_getoption(EN_Project ph, int option, double* value) {
   if (!isLive(ph)) return kErrNoNetwork;
-  Project& p = *ph->project;
+  const Project& p = *ph->project;
   if (!value) return kErrNumber;
   *value = 0.0;
   if (!p.open) return kErrNoNetwork;
@@ -138,6 +140,7 @@ TOOLKIT_API EN_getoption(EN_Project ph, int option, double* value) {
 TOOLKIT_API EN_setoption(EN_Project ph, int option, double value) {
   if (!isLive(ph)) return kErrNoNetwork;
   Project& p = *ph->project;
+  logCall(p, LoggedCall::SetOption, option, value);
   if (!p.open) return kErrNoNetwork;
   if (!std::isfinite(value)) return kErrNumber;
   Options& o = p.network.options;

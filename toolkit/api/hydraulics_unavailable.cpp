@@ -2,6 +2,7 @@
 // build that lacks toolkit/hydraulics: every run reports that the solver is
 // missing, so nothing claims results it did not compute.
 #include "toolkit/hydraulics/hydraulics.h"
+#include "toolkit/hydraulics/prefix_reuse.h"
 #include "toolkit/report/error_table.h"
 
 namespace engine {
@@ -18,5 +19,19 @@ void resetHydraulicState(Project& project) { project.hydraulics = HydraulicState
 void optionsChanged(Project&) {}
 void linkChanged(Project&, int) {}
 void curvesChanged(Project&) {}
+void keepPeriod(Project&) {}
+void endPeriod(Project&, long) {}
+// No runs, so none to follow.
+bool prefixReuseEnabled() { return false; }
+void overridePrefixReuse(int) {}
+long followedSteps(const Project&) { return 0; }
+std::string* prefixLogOf(Project&) { return nullptr; }
+void endFollowedRun(Project&) {}
+void startHistory(Project&) {}
+void historyOpened(Project&, const std::string&) {}
+void runStarted(Project&) {}
+bool followRun(Project&, LoggedCall, long*, int*) { return false; }
+void beginSolvedStep(Project&, LoggedCall) {}
+void endSolvedStep(Project&, LoggedCall, long, int) {}
 
 }  // namespace engine

@@ -111,6 +111,17 @@ int fail(Project& project, int code) {
 
 }  // namespace
 
+int keepSavedPeriod(Project& project) {
+  HydraulicState& st = project.hydraulics;
+  if (!st.saveResults) return 0;
+  return keepPeriod(st.periods, st.time, st.demand, st.head, st.flow, st.status, st.setting);
+}
+
+void endSavedPeriod(Project& project, long step) {
+  HydraulicState& st = project.hydraulics;
+  if (st.saveResults) setLastPeriodStep(st.periods, step);
+}
+
 int openHydraulics(Project& project) {
   HydraulicState& st = project.hydraulics;
   st.workspace = freshWorkspace(project);
@@ -205,7 +216,7 @@ int nextHydraulics(Project& project, long* stepSec) {
   auto& ws = c.ws;
   // The period is kept as it stands when the caller moves on from it (as
   // EPANET writes its hydraulics file), changes made after ENrunH included.
-  const int saveCode = st.saveResults ? keepPeriod(st.periods, st.time, st.demand, st.head, st.flow, st.status, st.setting) : 0;
+  const int saveCode = keepSavedPeriod(project);
   if (ws.halted) st.time = ws.duration;
   long step = 0;
   if (st.time < ws.duration) step = hydraulics::nextTimeStep(c);
@@ -220,7 +231,7 @@ int nextHydraulics(Project& project, long* stepSec) {
     hydraulics::addToFlowBalance(c, step);
     if (step == 0) ws.balanceWritten = true;
   }
-  if (st.saveResults) setLastPeriodStep(st.periods, step);
+  endSavedPeriod(project, step);
   if (stepSec) *stepSec = step;
   if (saveCode) return fail(project, saveCode);
   if (step == 0 && st.saveResults) st.saved = true;

@@ -14,6 +14,12 @@ int runHydraulics(Project& project, long* timeSec);    // ENrunH: solve the curr
 int nextHydraulics(Project& project, long* stepSec);   // ENnextH: advance to the next period; 0 at the end
 void closeHydraulics(Project& project);                // ENcloseH
 int solveHydraulics(Project& project);                 // ENsolveH: a whole run
+// The saved periods' part of ENnextH: the period as it stands when the
+// caller moves on (0, or 308 when it cannot be kept), then its length. Also
+// done by a run that follows an earlier one instead of solving
+// (toolkit/hydraulics/prefix_reuse.h).
+int keepSavedPeriod(Project& project);
+void endSavedPeriod(Project& project, long step);
 // Puts the project's hydraulic state back to its initial one (ENclose,
 // ENopen) keeping the storage of its arrays for the next network.
 void resetHydraulicState(Project& project);

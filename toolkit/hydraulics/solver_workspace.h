@@ -135,7 +135,7 @@ namespace hydraulics {
 // Everything a solver routine works on.
 struct Context {
   Project& project;
-  Network& net;
+  const Network& net;
   HydraulicState& st;
   HydraulicState::Workspace& ws;
 };

@@ -116,7 +116,10 @@ InputResult readInputFileCached(const std::string& path, Network& network, std::
   if (error) return readInputFile(path, network);
   const std::filesystem::file_time_type modified = std::filesystem::last_write_time(file, error);
   if (error) return readInputFile(path, network);
-  if (!readWhole(path, size, text)) return readInputFile(path, network);
+  if (!readWhole(path, size, text)) {
+    text.clear();  // not the bytes the network is read from
+    return readInputFile(path, network);
+  }
   const std::uint64_t hash = hashOf(text);
   // The size and time seen before the read: a file written meanwhile differs
   // from the kept one in one of them or in its bytes.

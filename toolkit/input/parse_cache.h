@@ -15,8 +15,10 @@ namespace engine {
 // without error. Safe to call from several threads at once; each caller
 // gets its own copy. The environment variable VELMO_ENGINE_PARSE_CACHE=0
 // (or "off") turns the cache off, read at every call. `text` receives the
-// file's bytes; a caller that keeps it from one open to the next lets the
-// read reuse its storage.
+// file's bytes the network was made from, and is left as it was when the
+// file is read another way (the cache off, a file that cannot be read
+// whole); a caller that keeps it from one open to the next lets the read
+// reuse its storage.
 InputResult readInputFileCached(const std::string& path, Network& network, std::string& text);
 
 // Forgets every kept network (tests).

@@ -7,6 +7,7 @@
 #include "toolkit/report/report.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -46,6 +47,13 @@ void writeBanner(std::FILE* f) {
   for (const char* line : lines) std::fprintf(f, "  %s\n", line);
 }
 
+// Writes bytes of the report, and to the project's capture while one is
+// set (toolkit/hydraulics/prefix_reuse.cpp keeps what a period wrote).
+void put(Project& project, const char* bytes, size_t n) {
+  std::fwrite(bytes, 1, n, project.report);
+  if (project.reportCapture) project.reportCapture->append(bytes, n);
+}
+
 }  // namespace
 
 int openReport(Project& project, const std::string& path) {
@@ -73,8 +81,11 @@ void flushReport(Project& project) {
 
 void writeReportLine(Project& project, const std::string& text) {
   if (!project.report) return;
-  if (project.reportLineOpen) std::fputc('\n', project.report);
-  if (!text.empty()) std::fprintf(project.report, "  %s", text.c_str());  // blank lines carry no indent
+  if (project.reportLineOpen) put(project, "\n", 1);
+  if (!text.empty()) {  // blank lines carry no indent
+    put(project, "  ", 2);
+    put(project, text.c_str(), std::strlen(text.c_str()));
+  }
   project.reportLineOpen = true;
 }
 
@@ -85,7 +96,7 @@ void writeReportEnd(Project& project, const std::string& text) {
 
 void endReportLine(Project& project) {
   if (!project.report || !project.reportLineOpen) return;
-  std::fputc('\n', project.report);
+  put(project, "\n", 1);
 }
 
 namespace {

@@ -1,0 +1,317 @@
+// Prefix reuse of hydraulic runs (see prefix_reuse.h).
+#include "toolkit/hydraulics/prefix_reuse.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "toolkit/hydraulics/hydraulics.h"
+#include "toolkit/hydraulics/solver_workspace.h"
+#include "toolkit/report/report.h"
+
+namespace engine {
+
+namespace {
+
+// Records kept per project: a few runs' histories (an analysis has one or
+// two), and no more bytes of states than this; a run beyond it is solved.
+constexpr size_t kMaxRecords = 4;
+constexpr size_t kMaxRecordBytes = 96u * 1024u * 1024u;
+
+using Workspace = HydraulicState::Workspace;
+
+// The workspace arrays that a run mostly leaves as they are (adjacency,
+// ordering, link constants, powers, matrix structure) or that are large: a
+// step whose array has the bits of the step before keeps none of its own
+// and takes it from the step that holds it. Every other part of the
+// workspace is copied whole with it, so a part added to the workspace is
+// kept too.
+template <class Visit>
+void visitSharedArrays(Visit&& visit) {
+  visit([](auto& w) -> auto& { return w.unknown; });
+  visit([](auto& w) -> auto& { return w.resistance; });
+  visit([](auto& w) -> auto& { return w.minorLoss; });
+  visit([](auto& w) -> auto& { return w.pumps; });
+  visit([](auto& w) -> auto& { return w.p; });
+  visit([](auto& w) -> auto& { return w.y; });
+  visit([](auto& w) -> auto& { return w.excessFlow; });
+  visit([](auto& w) -> auto& { return w.consumerFlow; });
+  visit([](auto& w) -> auto& { return w.offSlot; });
+  visit([](auto& w) -> auto& { return w.roughnessPow; });
+  visit([](auto& w) -> auto& { return w.diameterPow; });
+  visit([](auto& w) -> auto& { return w.emitterPow; });
+  visit([](auto& w) -> auto& { return w.demandPow; });
+  visit([](auto& w) -> auto& { return w.adjStart; });
+  visit([](auto& w) -> auto& { return w.adjLink; });
+  visit([](auto& w) -> auto& { return w.loggedLinkStatus; });
+  visit([](auto& w) -> auto& { return w.system.position; });
+  visit([](auto& w) -> auto& { return w.system.unknownAt; });
+  visit([](auto& w) -> auto& { return w.system.diagonalSlot; });
+  visit([](auto& w) -> auto& { return w.system.values; });
+  visit([](auto& w) -> auto& { return w.system.columnStart; });
+  visit([](auto& w) -> auto& { return w.system.rowOf; });
+  visit([](auto& w) -> auto& { return w.system.rhs; });
+  visit([](auto& w) -> auto& { return w.system.nextColumn; });
+  visit([](auto& w) -> auto& { return w.system.firstEntry; });
+  visit([](auto& w) -> auto& { return w.system.update; });
+}
+
+template <typename T>
+bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+template <typename T>
+size_t bytesOf(const std::vector<T>& v) {
+  return v.capacity() * sizeof(T);
+}
+
+// The project's state after a call: the whole hydraulic state but its saved
+// periods (kept anew from it) and its workspace (held by value here, less
+// the arrays taken from an earlier step).
+struct Checkpoint {
+  HydraulicState state;
+  Workspace workspace;
+  bool reportLineOpen = false;
+  // Per shared array: the step whose checkpoint holds it, -1 for this one.
+  std::vector<long> arrayHeldBy;
+};
+
+struct RecordedStep {
+  LoggedCall call = LoggedCall::RunH;
+  long output = 0;  // ENrunH's time, ENnextH's step
+  int code = 0;
+  std::string reportBytes;  // written by the call
+  long reportErrors = 0;    // errors it counted
+  Checkpoint after;
+};
+
+struct RunRecord {
+  std::string key;  // the log up to the run's ENinitH
+  std::vector<RecordedStep> steps;
+  size_t bytes = 0;
+};
+
+// Near enough for the bound on kept bytes.
+size_t bytesOf(const Checkpoint& c) {
+  const HydraulicState& s = c.state;
+  size_t n = sizeof c + bytesOf(s.head) + bytesOf(s.demand) + bytesOf(s.fullDemand) + bytesOf(s.emitterFlow) +
+             bytesOf(s.flow) + bytesOf(s.setting) + bytesOf(s.status) + bytesOf(s.tankVolume) + bytesOf(s.energy) +
+             bytesOf(c.workspace.loggedTankStatus);
+  visitSharedArrays([&](auto array) { n += bytesOf(array(c.workspace)); });
+  n += bytesOf(c.arrayHeldBy);
+  return n;
+}
+
+void takeCheckpoint(Project& p, const RunRecord& record, Checkpoint& c) {
+  HydraulicState& st = p.hydraulics;
+  auto periods = std::move(st.periods);
+  std::shared_ptr<Workspace> workspace = std::move(st.workspace);
+  c.state = st;
+  st.periods = std::move(periods);
+  st.workspace = std::move(workspace);
+  c.workspace = *st.workspace;
+  c.reportLineOpen = p.reportLineOpen;
+  const Checkpoint* before = record.steps.empty() ? nullptr : &record.steps.back().after;
+  const long beforeIndex = static_cast<long>(record.steps.size()) - 1;
+  c.arrayHeldBy.clear();
+  visitSharedArrays([&](auto array) {
+    const size_t i = c.arrayHeldBy.size();
+    c.arrayHeldBy.push_back(-1);
+    if (!before) return;
+    const long holder = before->arrayHeldBy[i] < 0 ? beforeIndex : before->arrayHeldBy[i];
+    const Workspace& held = record.steps[static_cast<size_t>(holder)].after.workspace;
+    auto& mine = array(c.workspace);
+    if (sameBits(mine, array(held))) {
+      std::remove_reference_t<decltype(mine)>().swap(mine);
+      c.arrayHeldBy[i] = holder;
+    }
+  });
+}
+
+void restoreCheckpoint(Project& p, const RunRecord& record, const Checkpoint& c) {
+  HydraulicState& st = p.hydraulics;
+  auto periods = std::move(st.periods);
+  std::shared_ptr<Workspace> workspace = std::move(st.workspace);
+  st = c.state;
+  st.periods = std::move(periods);
+  st.workspace = std::move(workspace);
+  Workspace& w = *st.workspace;
+  w = c.workspace;
+  size_t i = 0;
+  visitSharedArrays([&](auto array) {
+    const long holder = c.arrayHeldBy[i++];
+    if (holder >= 0) array(w) = array(record.steps[static_cast<size_t>(holder)].after.workspace);
+  });
+  p.reportLineOpen = c.reportLineOpen;
+}
+
+}  // namespace
+
+struct PrefixReuse {
+  std::string log;
+  bool known = false;  // the log holds the input's bytes: the history is known
+  std::vector<std::unique_ptr<RunRecord>> records;  // most recently used last
+  RunRecord* followed = nullptr;  // the run in progress follows (or extends) this record
+  size_t position = 0;            // its next step
+  // Of the step being solved and recorded.
+  std::string capture;
+  long reportErrorsBefore = 0;
+  long stepsFollowed = 0;  // steps taken from records
+};
+
+namespace {
+
+size_t keptBytes(const PrefixReuse& r) {
+  size_t n = 0;
+  for (const auto& record : r.records) n += record->bytes + record->key.size();
+  return n;
+}
+
+}  // namespace
+
+namespace {
+std::atomic<int> reuseOverride{-1};
+}  // namespace
+
+bool prefixReuseEnabled() {
+  const int forced = reuseOverride.load(std::memory_order_relaxed);
+  if (forced >= 0) return forced == 1;
+  static const bool enabled = [] {
+    const char* v = std::getenv("VELMO_ENGINE_PREFIX_REUSE");
+    return !(v && (std::strcmp(v, "0") == 0 || std::strcmp(v, "off") == 0));
+  }();
+  return enabled;
+}
+
+void overridePrefixReuse(int state) { reuseOverride.store(state, std::memory_order_relaxed); }
+
+long followedSteps(const Project& project) { return project.prefixReuse ? project.prefixReuse->stepsFollowed : 0; }
+
+std::string* prefixLogOf(Project& project) {
+  if (!project.prefixReuse) {
+    if (!prefixReuseEnabled()) return nullptr;
+    project.prefixReuse = std::make_shared<PrefixReuse>();
+  }
+  return &project.prefixReuse->log;
+}
+
+void endFollowedRun(Project& project) {
+  if (project.prefixReuse) project.prefixReuse->followed = nullptr;
+}
+
+void startHistory(Project& project) {
+  if (!prefixLogOf(project)) return;
+  PrefixReuse& r = *project.prefixReuse;
+  r.log.clear();
+  r.known = false;
+  r.followed = nullptr;
+}
+
+void historyOpened(Project& project, const std::string& inputBytes) {
+  if (!prefixLogOf(project) || inputBytes.empty()) return;
+  PrefixReuse& r = *project.prefixReuse;
+  r.log.clear();
+  r.log.push_back(static_cast<char>(LoggedCall::Open));
+  // Without a report file nothing is written: a record made so has no bytes.
+  r.log.push_back(project.report ? 1 : 0);
+  prefix_log::put(r.log, static_cast<long>(inputBytes.size()));
+  r.log.append(inputBytes);
+  r.known = true;
+  r.followed = nullptr;
+}
+
+void runStarted(Project& project) {
+  if (!project.prefixReuse || !project.prefixReuse->known) return;
+  PrefixReuse& r = *project.prefixReuse;
+  r.followed = nullptr;
+  r.position = 0;
+  for (size_t i = 0; i < r.records.size(); ++i) {
+    if (r.records[i]->key != r.log) continue;
+    std::unique_ptr<RunRecord> found = std::move(r.records[i]);
+    r.records.erase(r.records.begin() + static_cast<long>(i));
+    r.records.push_back(std::move(found));
+    r.followed = r.records.back().get();
+    return;
+  }
+  while (r.records.size() >= kMaxRecords) r.records.erase(r.records.begin());
+  auto record = std::make_unique<RunRecord>();
+  record->key = r.log;
+  while (!r.records.empty() && keptBytes(r) + record->key.size() > kMaxRecordBytes) r.records.erase(r.records.begin());
+  r.records.push_back(std::move(record));
+  r.followed = r.records.back().get();
+}
+
+bool followRun(Project& project, LoggedCall call, long* output, int* code) {
+  if (!project.prefixReuse) return false;
+  PrefixReuse& r = *project.prefixReuse;
+  r.log.push_back(static_cast<char>(call));
+  if (!r.followed || r.position >= r.followed->steps.size()) return false;
+  const RecordedStep& step = r.followed->steps[r.position];
+  if (step.call != call) {
+    r.followed = nullptr;
+    return false;
+  }
+  ++r.position;
+  ++r.stepsFollowed;
+  // ENnextH keeps the period as it stands before moving on, as solving does.
+  const int keepCode = call == LoggedCall::NextH ? keepSavedPeriod(project) : 0;
+  restoreCheckpoint(project, *r.followed, step.after);
+  if (project.report && !step.reportBytes.empty())
+    std::fwrite(step.reportBytes.data(), 1, step.reportBytes.size(), project.report);
+  project.reportErrors += step.reportErrors;
+  if (call == LoggedCall::NextH) endSavedPeriod(project, step.output);
+  *output = step.output;
+  *code = step.code;
+  if (keepCode) {
+    // The recorded run kept its period; this one could not: the error is
+    // reported as solving reports it, and the rest of the run is solved.
+    r.followed = nullptr;
+    project.hydraulics.saved = false;
+    writeReportError(project, keepCode);
+    flushReport(project);
+    *code = keepCode;
+  }
+  return true;
+}
+
+void beginSolvedStep(Project& project, LoggedCall) {
+  if (!project.prefixReuse || !project.prefixReuse->followed) return;
+  PrefixReuse& r = *project.prefixReuse;
+  r.capture.clear();
+  r.reportErrorsBefore = project.reportErrors;
+  project.reportCapture = &r.capture;
+}
+
+void endSolvedStep(Project& project, LoggedCall call, long output, int code) {
+  project.reportCapture = nullptr;
+  if (!project.prefixReuse || !project.prefixReuse->followed) return;
+  PrefixReuse& r = *project.prefixReuse;
+  RunRecord& record = *r.followed;
+  // An error, a workspace gone or a full store: the rest of the run is solved.
+  if (code > 100 || !project.hydraulics.workspace || r.position != record.steps.size()) {
+    r.followed = nullptr;
+    return;
+  }
+  RecordedStep step;
+  step.call = call;
+  step.output = output;
+  step.code = code;
+  step.reportBytes = r.capture;
+  step.reportErrors = project.reportErrors - r.reportErrorsBefore;
+  takeCheckpoint(project, record, step.after);
+  const size_t bytes = bytesOf(step.after) + step.reportBytes.size();
+  if (keptBytes(r) + bytes > kMaxRecordBytes) {
+    r.followed = nullptr;
+    return;
+  }
+  record.steps.push_back(std::move(step));
+  record.bytes += bytes;
+  ++r.position;
+}
+
+}  // namespace engine
