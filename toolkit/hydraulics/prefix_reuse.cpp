@@ -1,9 +1,11 @@
 // Prefix reuse of hydraulic runs (see prefix_reuse.h).
 #include "toolkit/hydraulics/prefix_reuse.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -11,7 +13,6 @@
 
 #include "toolkit/hydraulics/hydraulics.h"
 #include "toolkit/hydraulics/solver_workspace.h"
-#include "toolkit/report/report.h"
 
 namespace engine {
 
@@ -20,7 +21,7 @@ namespace {
 // Records kept per project: a few runs' histories (an analysis has one or
 // two), and no more bytes of states than this; a run beyond it is solved.
 constexpr size_t kMaxRecords = 4;
-constexpr size_t kMaxRecordBytes = 96u * 1024u * 1024u;
+constexpr size_t kMaxRecordBytes = 64u * 1024u * 1024u;
 
 using Workspace = HydraulicState::Workspace;
 
@@ -41,10 +42,6 @@ void visitSharedArrays(Visit&& visit) {
   visit([](auto& w) -> auto& { return w.excessFlow; });
   visit([](auto& w) -> auto& { return w.consumerFlow; });
   visit([](auto& w) -> auto& { return w.offSlot; });
-  visit([](auto& w) -> auto& { return w.roughnessPow; });
-  visit([](auto& w) -> auto& { return w.diameterPow; });
-  visit([](auto& w) -> auto& { return w.emitterPow; });
-  visit([](auto& w) -> auto& { return w.demandPow; });
   visit([](auto& w) -> auto& { return w.adjStart; });
   visit([](auto& w) -> auto& { return w.adjLink; });
   visit([](auto& w) -> auto& { return w.loggedLinkStatus; });
@@ -58,6 +55,25 @@ void visitSharedArrays(Visit&& visit) {
   visit([](auto& w) -> auto& { return w.system.nextColumn; });
   visit([](auto& w) -> auto& { return w.system.firstEntry; });
   visit([](auto& w) -> auto& { return w.system.update; });
+}
+
+// The workspace's memos of powers and friction factors: each result is kept
+// with the bits of its arguments and taken only for the same bits, so it is
+// right whatever run left it. A checkpoint holds none of them; a restored
+// workspace keeps its own.
+template <class Visit>
+void visitMemos(Visit&& visit) {
+  visit([](auto& w) -> auto& { return w.roughnessPow; });
+  visit([](auto& w) -> auto& { return w.diameterPow; });
+  visit([](auto& w) -> auto& { return w.flowPow; });
+  visit([](auto& w) -> auto& { return w.friction; });
+  visit([](auto& w) -> auto& { return w.emitterPow; });
+  visit([](auto& w) -> auto& { return w.demandPow; });
+}
+
+// Moves the memos of `from` into `to` (which gives up its own).
+void moveMemos(Workspace& from, Workspace& to) {
+  visitMemos([&](auto array) { array(to) = std::move(array(from)); });
 }
 
 template <typename T>
@@ -81,18 +97,22 @@ struct Checkpoint {
   std::vector<long> arrayHeldBy;
 };
 
+// An ENrunH keeps the state it left; an ENnextH only its output and code:
+// a following run moves on from a restored period by calling ENnextH's own
+// code, which solves nothing, and checks that it gives the same.
 struct RecordedStep {
   LoggedCall call = LoggedCall::RunH;
   long output = 0;  // ENrunH's time, ENnextH's step
   int code = 0;
-  std::string reportBytes;  // written by the call
+  std::string reportBytes;  // written by an ENrunH
   long reportErrors = 0;    // errors it counted
-  Checkpoint after;
+  Checkpoint after;         // an ENrunH's only
 };
 
 struct RunRecord {
   std::string key;  // the log up to the run's ENinitH
   std::vector<RecordedStep> steps;
+  long lastStateStep = -1;  // the last step with a state kept
   size_t bytes = 0;
 };
 
@@ -114,10 +134,13 @@ void takeCheckpoint(Project& p, const RunRecord& record, Checkpoint& c) {
   c.state = st;
   st.periods = std::move(periods);
   st.workspace = std::move(workspace);
+  Workspace memos;
+  moveMemos(*st.workspace, memos);
   c.workspace = *st.workspace;
+  moveMemos(memos, *st.workspace);
   c.reportLineOpen = p.reportLineOpen;
-  const Checkpoint* before = record.steps.empty() ? nullptr : &record.steps.back().after;
-  const long beforeIndex = static_cast<long>(record.steps.size()) - 1;
+  const long beforeIndex = record.lastStateStep;
+  const Checkpoint* before = beforeIndex < 0 ? nullptr : &record.steps[static_cast<size_t>(beforeIndex)].after;
   c.arrayHeldBy.clear();
   visitSharedArrays([&](auto array) {
     const size_t i = c.arrayHeldBy.size();
@@ -141,7 +164,10 @@ void restoreCheckpoint(Project& p, const RunRecord& record, const Checkpoint& c)
   st.periods = std::move(periods);
   st.workspace = std::move(workspace);
   Workspace& w = *st.workspace;
+  Workspace memos;
+  moveMemos(w, memos);
   w = c.workspace;
+  moveMemos(memos, w);
   size_t i = 0;
   visitSharedArrays([&](auto array) {
     const long holder = c.arrayHeldBy[i++];
@@ -154,6 +180,7 @@ void restoreCheckpoint(Project& p, const RunRecord& record, const Checkpoint& c)
 
 struct PrefixReuse {
   std::string log;
+  std::vector<std::size_t> seen;  // hashes of the histories of runs started, most recent last
   bool known = false;  // the log holds the input's bytes: the history is known
   std::vector<std::unique_ptr<RunRecord>> records;  // most recently used last
   RunRecord* followed = nullptr;  // the run in progress follows (or extends) this record
@@ -238,6 +265,16 @@ void runStarted(Project& project) {
     r.followed = r.records.back().get();
     return;
   }
+  // A history is recorded when it comes round a second time: a run made
+  // once (a single saved run, a project used for one simulation) keeps no
+  // states and costs no copies.
+  const std::size_t hash = std::hash<std::string>{}(r.log);
+  const auto seen = std::find(r.seen.begin(), r.seen.end(), hash);
+  if (seen == r.seen.end()) {
+    if (r.seen.size() >= 2 * kMaxRecords) r.seen.erase(r.seen.begin());
+    r.seen.push_back(hash);
+    return;
+  }
   while (r.records.size() >= kMaxRecords) r.records.erase(r.records.begin());
   auto record = std::make_unique<RunRecord>();
   record->key = r.log;
@@ -256,32 +293,24 @@ bool followRun(Project& project, LoggedCall call, long* output, int* code) {
     r.followed = nullptr;
     return false;
   }
+  // ENnextH runs its own code from the restored period (endSolvedStep checks
+  // it gives what the record holds).
+  if (call == LoggedCall::NextH) return false;
   ++r.position;
   ++r.stepsFollowed;
-  // ENnextH keeps the period as it stands before moving on, as solving does.
-  const int keepCode = call == LoggedCall::NextH ? keepSavedPeriod(project) : 0;
   restoreCheckpoint(project, *r.followed, step.after);
   if (project.report && !step.reportBytes.empty())
     std::fwrite(step.reportBytes.data(), 1, step.reportBytes.size(), project.report);
   project.reportErrors += step.reportErrors;
-  if (call == LoggedCall::NextH) endSavedPeriod(project, step.output);
   *output = step.output;
   *code = step.code;
-  if (keepCode) {
-    // The recorded run kept its period; this one could not: the error is
-    // reported as solving reports it, and the rest of the run is solved.
-    r.followed = nullptr;
-    project.hydraulics.saved = false;
-    writeReportError(project, keepCode);
-    flushReport(project);
-    *code = keepCode;
-  }
   return true;
 }
 
-void beginSolvedStep(Project& project, LoggedCall) {
+void beginSolvedStep(Project& project, LoggedCall call) {
   if (!project.prefixReuse || !project.prefixReuse->followed) return;
   PrefixReuse& r = *project.prefixReuse;
+  if (call != LoggedCall::RunH || r.position != r.followed->steps.size()) return;
   r.capture.clear();
   r.reportErrorsBefore = project.reportErrors;
   project.reportCapture = &r.capture;
@@ -292,24 +321,40 @@ void endSolvedStep(Project& project, LoggedCall call, long output, int code) {
   if (!project.prefixReuse || !project.prefixReuse->followed) return;
   PrefixReuse& r = *project.prefixReuse;
   RunRecord& record = *r.followed;
-  // An error, a workspace gone or a full store: the rest of the run is solved.
-  if (code > 100 || !project.hydraulics.workspace || r.position != record.steps.size()) {
+  // An error or a workspace gone: the rest of the run is solved.
+  if (code > 100 || !project.hydraulics.workspace) {
     r.followed = nullptr;
+    return;
+  }
+  if (r.position < record.steps.size()) {
+    // A followed ENnextH: it must give what the recorded one gave.
+    const RecordedStep& step = record.steps[r.position];
+    if (call != LoggedCall::NextH || step.output != output || step.code != code) {
+      r.followed = nullptr;
+      return;
+    }
+    ++r.position;
+    ++r.stepsFollowed;
     return;
   }
   RecordedStep step;
   step.call = call;
   step.output = output;
   step.code = code;
-  step.reportBytes = r.capture;
-  step.reportErrors = project.reportErrors - r.reportErrorsBefore;
-  takeCheckpoint(project, record, step.after);
-  const size_t bytes = bytesOf(step.after) + step.reportBytes.size();
+  size_t bytes = sizeof step;
+  if (call == LoggedCall::RunH) {
+    step.reportBytes = r.capture;
+    step.reportErrors = project.reportErrors - r.reportErrorsBefore;
+    takeCheckpoint(project, record, step.after);
+    bytes += bytesOf(step.after) + step.reportBytes.size();
+  }
+  // A full store: the rest of the run is solved.
   if (keptBytes(r) + bytes > kMaxRecordBytes) {
     r.followed = nullptr;
     return;
   }
   record.steps.push_back(std::move(step));
+  if (call == LoggedCall::RunH) record.lastStateStep = static_cast<long>(record.steps.size()) - 1;
   record.bytes += bytes;
   ++r.position;
 }

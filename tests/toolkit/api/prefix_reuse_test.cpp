@@ -69,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Shared, PrefixReuseShared,
 // while it is on takes the repeated run from its record.
 TEST(PrefixReuseSwitch, OffTakesNothingOnTakesTheRepeatedRun) {
   const Network net{std::string(TOOLKIT_FIXTURES_DIR) + "/hydraulics/tank_fill.inp", -1};
-  const std::vector<RunPlan> plans = {RunPlan{}, RunPlan{}};
+  // A history is recorded when it comes round the second time and followed
+  // from the third.
+  const std::vector<RunPlan> plans = {RunPlan{}, RunPlan{}, RunPlan{}};
   long on = 0, off = 0;
   driveAll(net, plans, 0, "switch_off", &off);
   driveAll(net, plans, 1, "switch_on", &on);
