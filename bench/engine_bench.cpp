@@ -18,6 +18,10 @@
 // every node and link, as an analysis reads them at every period), and
 // setters on every node or link of grids of growing size.
 // Networks marked optional (ky8) are measured when their file is there.
+// The engine's prefix reuse is off unless VELMO_ENGINE_PREFIX_REUSE is set:
+// every row repeats one run, which reuse would take from its record instead
+// of solving (VELMO_ENGINE_PREFIX_REUSE=1 with --benchmark_filter=pipe_analysis
+// shows what it gives an analysis).
 //
 // Own flags (before the Google Benchmark ones):
 //   --toolkit=<library>      default: our libepanet2 from this build
@@ -489,6 +493,7 @@ void printMemory(const std::string& self, const std::string& library, bool withR
 }  // namespace
 
 int main(int argc, char** argv) {
+  setenv("VELMO_ENGINE_PREFIX_REUSE", "0", /*overwrite=*/0);
   std::string library = VELMO_ENGINE_LIBRARY;
   std::string memoryNetwork;
   double referenceSeconds = 2.0;
