@@ -6,6 +6,7 @@
 // once (the exports run one at a time, but their scenarios may run on worker
 // threads): each is guarded by its own lock or is atomic.
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -110,6 +111,20 @@ double elapsedMilliseconds() {
   using Clock = std::chrono::steady_clock;
   static const Clock::time_point origin = Clock::now();
   return std::chrono::duration<double, std::milli>(Clock::now() - origin).count();
+}
+
+bool lockFilePath(const char* folder, char separator, std::string& path, int& errorCode) {
+  errorCode = 0;
+  if (!folder || !*folder) {
+    errorCode = ENOENT;
+    return false;
+  }
+  path = std::string(folder) + separator + "Velmocode.lock";
+  if (path.size() + 1 > static_cast<std::size_t>(kPathBufferSize)) {
+    errorCode = ENAMETOOLONG;
+    return false;
+  }
+  return true;
 }
 
 bool isToolkitFileName(const char* fileName) {

@@ -207,17 +207,9 @@ bool truncateFile(std::FILE* file, long long size) {
 }
 
 FolderLockResult lockFolder(const char* folder, FolderLock& lock, int& errorCode) {
-  errorCode = 0;
   lock.handle = -1;
-  if (!folder || !*folder) {
-    errorCode = ENOENT;
-    return FolderLockResult::Failed;
-  }
-  const std::string path = std::string(folder) + "/Velmocode.lock";
-  if (path.size() + 1 > static_cast<std::size_t>(kPathBufferSize)) {
-    errorCode = ENAMETOOLONG;
-    return FolderLockResult::Failed;
-  }
+  std::string path;
+  if (!lockFilePath(folder, '/', path, errorCode)) return FolderLockResult::Failed;
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     errorCode = errno;

@@ -148,17 +148,9 @@ bool truncateFile(std::FILE* file, long long size) {
 }
 
 FolderLockResult lockFolder(const char* folder, FolderLock& lock, int& errorCode) {
-  errorCode = 0;
   lock.handle = -1;
-  if (!folder || !*folder) {
-    errorCode = ENOENT;
-    return FolderLockResult::Failed;
-  }
-  const std::string path = std::string(folder) + "\\Velmocode.lock";
-  if (path.size() + 1 > static_cast<std::size_t>(kPathBufferSize)) {
-    errorCode = ENAMETOOLONG;
-    return FolderLockResult::Failed;
-  }
+  std::string path;
+  if (!lockFilePath(folder, '\\', path, errorCode)) return FolderLockResult::Failed;
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
