@@ -26,7 +26,7 @@ bool prefixReuseEnabled() { return false; }
 void overridePrefixReuse(int) {}
 long followedSteps(const Project&) { return 0; }
 std::string* prefixLogOf(Project&) { return nullptr; }
-void endFollowedRun(Project&) {}
+void callLogged(Project&, LoggedCall, size_t) {}
 void startHistory(Project&) {}
 void historyOpened(Project&, const std::string&) {}
 void runStarted(Project&) {}

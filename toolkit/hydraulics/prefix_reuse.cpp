@@ -99,7 +99,8 @@ struct Checkpoint {
 
 // An ENrunH keeps the state it left; an ENnextH only its output and code:
 // a following run moves on from a restored period by calling ENnextH's own
-// code, which solves nothing, and checks that it gives the same.
+// code, which solves nothing, and checks that it gives the same. A setter
+// keeps its logged bytes: a following run makes the same call itself.
 struct RecordedStep {
   LoggedCall call = LoggedCall::RunH;
   long output = 0;  // ENrunH's time, ENnextH's step
@@ -107,6 +108,8 @@ struct RecordedStep {
   std::string reportBytes;  // written by an ENrunH
   long reportErrors = 0;    // errors it counted
   Checkpoint after;         // an ENrunH's only
+  std::string callBytes;    // a setter's log entry
+  size_t bytes = 0;         // held by this step
 };
 
 struct RunRecord {
@@ -227,8 +230,77 @@ std::string* prefixLogOf(Project& project) {
   return &project.prefixReuse->log;
 }
 
-void endFollowedRun(Project& project) {
-  if (project.prefixReuse) project.prefixReuse->followed = nullptr;
+namespace {
+
+// Calls a recorded run may make between its steps: they change the network
+// or the solver's inputs, and a following run makes them itself.
+bool isSetter(LoggedCall call) {
+  switch (call) {
+    case LoggedCall::SetQualType:
+    case LoggedCall::SetNodeValue:
+    case LoggedCall::SetBaseDemand:
+    case LoggedCall::SetLinkValue:
+    case LoggedCall::SetTimeParam:
+    case LoggedCall::SetOption:
+    case LoggedCall::AddPattern:
+    case LoggedCall::SetPatternValue:
+    case LoggedCall::SetPattern:
+    case LoggedCall::AddCurve:
+    case LoggedCall::SetCurveValue:
+    case LoggedCall::SetCurve:
+    case LoggedCall::SetControl:
+    case LoggedCall::SetControlEnabled:
+    case LoggedCall::SetRuleEnabled:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Drops the steps from `position` on: the record takes another path from
+// there. Earlier steps never take arrays from later ones.
+void cutRecord(RunRecord& record, size_t position) {
+  while (record.steps.size() > position) {
+    record.bytes -= record.steps.back().bytes;
+    record.steps.pop_back();
+  }
+  record.lastStateStep = -1;
+  for (size_t i = record.steps.size(); i-- > 0;)
+    if (record.steps[i].call == LoggedCall::RunH) {
+      record.lastStateStep = static_cast<long>(i);
+      break;
+    }
+}
+
+}  // namespace
+
+void callLogged(Project& project, LoggedCall call, size_t start) {
+  if (!project.prefixReuse || !project.prefixReuse->followed) return;
+  PrefixReuse& r = *project.prefixReuse;
+  RunRecord& record = *r.followed;
+  if (!isSetter(call)) {
+    r.followed = nullptr;
+    return;
+  }
+  if (r.position < record.steps.size()) {
+    const RecordedStep& step = record.steps[r.position];
+    if (step.call == call && step.callBytes.compare(0, std::string::npos, r.log, start, std::string::npos) == 0) {
+      ++r.position;
+      return;
+    }
+    cutRecord(record, r.position);
+  }
+  RecordedStep step;
+  step.call = call;
+  step.callBytes.assign(r.log, start, std::string::npos);
+  step.bytes = sizeof step + step.callBytes.size();
+  if (keptBytes(r) + step.bytes > kMaxRecordBytes) {
+    r.followed = nullptr;
+    return;
+  }
+  record.bytes += step.bytes;
+  record.steps.push_back(std::move(step));
+  ++r.position;
 }
 
 void startHistory(Project& project) {
@@ -290,7 +362,8 @@ bool followRun(Project& project, LoggedCall call, long* output, int* code) {
   if (!r.followed || r.position >= r.followed->steps.size()) return false;
   const RecordedStep& step = r.followed->steps[r.position];
   if (step.call != call) {
-    r.followed = nullptr;
+    // The record went on with a setter here: from now on it holds this run.
+    cutRecord(*r.followed, r.position);
     return false;
   }
   // ENnextH runs its own code from the restored period (endSolvedStep checks
@@ -348,6 +421,7 @@ void endSolvedStep(Project& project, LoggedCall call, long output, int code) {
     takeCheckpoint(project, record, step.after);
     bytes += bytesOf(step.after) + step.reportBytes.size();
   }
+  step.bytes = bytes;
   // A full store: the rest of the run is solved.
   if (keptBytes(r) + bytes > kMaxRecordBytes) {
     r.followed = nullptr;

@@ -69,17 +69,21 @@ inline void put(std::string& log, LoggedArray a) {
 
 // The log of the project, created on first use; null when reuse is off.
 std::string* prefixLogOf(Project& project);
-// Ends the run being recorded or followed: a call other than ENrunH or ENnextH.
-void endFollowedRun(Project& project);
+// A call other than ENrunH or ENnextH, logged from `start` on: a setter
+// keeps the run on the record's path when the record made the same call
+// there (else the record takes this run's path from here); any other call
+// ends the run being recorded or followed.
+void callLogged(Project& project, LoggedCall call, size_t start);
 
 // Logs a call that may change the project; the exports call it first.
 template <class... Args>
 void logCall(Project& project, LoggedCall call, const Args&... args) {
   std::string* log = prefixLogOf(project);
   if (!log) return;
+  const size_t start = log->size();
   log->push_back(static_cast<char>(call));
   (prefix_log::put(*log, args), ...);
-  endFollowedRun(project);
+  callLogged(project, call, start);
 }
 
 // ENopen: a new history. Called first (nothing is known of the project

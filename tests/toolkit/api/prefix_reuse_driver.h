@@ -216,6 +216,16 @@ inline std::vector<RunPlan> plansFor(int periods) {
                    Change::ControlSetting, Change::RuleEnable})
     for (int k : at) plans.push_back({c, k, false, EN_NOSAVE, false});
   plans.push_back({Change::LinkStatus, periods / 2, true, EN_NOSAVE, false});  // after ENnextH
+  // A changed run made again follows its record through the change; one
+  // with another change at the same place (the same setter with other
+  // arguments included) takes the record over from there.
+  for (Change c : {Change::LinkStatus, Change::BaseDemand, Change::ControlSetting}) {
+    plans.push_back({c, periods / 2, false, EN_NOSAVE, false});
+    plans.push_back({c, periods / 2, false, EN_NOSAVE, false});
+  }
+  plans.push_back({Change::LinkStatus, periods / 2, false, EN_NOSAVE, false});
+  plans.push_back({Change::PumpPattern, periods / 2, false, EN_NOSAVE, false});
+  plans.push_back({Change::LinkStatus, periods / 2, false, EN_NOSAVE, false});
   plans.push_back({});  // the baseline again, all of it followed
   plans.push_back({Change::None, 0, false, EN_SAVE, true});
   plans.push_back({Change::None, 0, false, EN_SAVE, true});
