@@ -37,7 +37,7 @@ struct Project {
   // Storage kept from closed solvers and networks, reused by the next open.
   std::shared_ptr<HydraulicState::Workspace> spareWorkspace;
   Network spareNetwork;
-  std::string inputText;  // the input file's bytes as ENopen last read them
+  std::string inputText;  // ENopen's read buffer, kept for its storage
   std::shared_ptr<QualityState> quality;
   bool qualityOpen = false;     // ENopenQ succeeded and ENcloseQ not yet called
 

@@ -100,8 +100,8 @@ TOOLKIT_API EN_open(EN_Project ph, const char* inpFile, const char* rptFile, con
   p.inputPath = inp;
   p.outputPath = out;
   p.network = std::move(p.spareNetwork);
-  p.inputText.clear();
-  InputResult result = readInputFileCached(inp, p.network, p.inputText);
+  std::uint64_t source = 0;
+  InputResult result = readInputFileCached(inp, p.network, p.inputText, source);
   for (const std::string& line : result.reportLines) writeReportLine(p, line);
   if (result.code) {
     writeReportEnd(p, reportMessage(result.code));
@@ -111,7 +111,7 @@ TOOLKIT_API EN_open(EN_Project ph, const char* inpFile, const char* rptFile, con
   if (p.network.options.summaryReport) writeInputSummary(p);
   flushReport(p);  // the input summary is readable before any run
   p.open = true;
-  historyOpened(p, p.inputText);
+  historyOpened(p, source);
   return 0;
 }
 

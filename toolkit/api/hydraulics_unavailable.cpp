@@ -28,7 +28,7 @@ long followedSteps(const Project&) { return 0; }
 std::string* prefixLogOf(Project&) { return nullptr; }
 void callLogged(Project&, LoggedCall, size_t) {}
 void startHistory(Project&) {}
-void historyOpened(Project&, const std::string&) {}
+void historyOpened(Project&, std::uint64_t) {}
 void runStarted(Project&) {}
 bool followRun(Project&, LoggedCall, long*, int*) { return false; }
 void beginSolvedStep(Project&, LoggedCall) {}

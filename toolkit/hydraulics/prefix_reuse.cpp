@@ -184,7 +184,7 @@ void restoreCheckpoint(Project& p, const RunRecord& record, const Checkpoint& c)
 struct PrefixReuse {
   std::string log;
   std::vector<std::size_t> seen;  // hashes of the histories of runs started, most recent last
-  bool known = false;  // the log holds the input's bytes: the history is known
+  bool known = false;  // the log starts from a kept parse: the history is known
   std::vector<std::unique_ptr<RunRecord>> records;  // most recently used last
   RunRecord* followed = nullptr;  // the run in progress follows (or extends) this record
   size_t position = 0;            // its next step
@@ -311,15 +311,14 @@ void startHistory(Project& project) {
   r.followed = nullptr;
 }
 
-void historyOpened(Project& project, const std::string& inputBytes) {
-  if (!prefixLogOf(project) || inputBytes.empty()) return;
+void historyOpened(Project& project, std::uint64_t source) {
+  if (!prefixLogOf(project) || source == 0) return;
   PrefixReuse& r = *project.prefixReuse;
   r.log.clear();
   r.log.push_back(static_cast<char>(LoggedCall::Open));
   // Without a report file nothing is written: a record made so has no bytes.
   r.log.push_back(project.report ? 1 : 0);
-  prefix_log::put(r.log, static_cast<long>(inputBytes.size()));
-  r.log.append(inputBytes);
+  prefix_log::add(r.log, &source, sizeof source);
   r.known = true;
   r.followed = nullptr;
 }

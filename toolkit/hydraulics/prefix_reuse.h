@@ -3,19 +3,21 @@
 // solving again.
 //
 // The history is a log of every call that can change a project since
-// ENopen: the input file's bytes (the network parsed from them), then each
-// such call with its arguments' bits, ENrunH and ENnextH included. Getters
-// change nothing (they read a const project) and are not logged. A run
-// starts at a successful ENinitH: its key is the log up to there. While the
-// run makes no call but ENrunH and ENnextH it is "recorded": after each of
-// them the project keeps the call's output and code, the report bytes it
-// wrote and the whole hydraulic state after it (solver workspace included;
-// the solver writes nothing else of the project: it sees a const network).
-// A later run with the same key takes these states in turn; at its first
-// other call it holds exactly the state solving would have left, and goes
-// on solving from there. Saved periods are kept by the same routine the
-// solver uses, from the restored state. A call ending in an error is not
-// recorded, and a run beyond the record is solved (and extends it).
+// ENopen: which kept parse of the input the network was copied from (the
+// parse cache's serial number), then each such call with its arguments'
+// bits, ENrunH and ENnextH included. Getters change nothing (they read a
+// const project) and are not logged. A run starts at a successful ENinitH:
+// its key is the log up to there, and it is recorded the second time that
+// key comes round. While it makes no calls but setters, ENrunH and ENnextH,
+// the record keeps after each ENrunH the report bytes it wrote and the
+// whole hydraulic state after it (solver workspace included; the solver
+// writes nothing else of the project: it sees a const network), and the
+// logged bytes of each setter. A later run with the same key takes these
+// states in turn, runs ENnextH's own code (which solves nothing) and makes
+// the same setters itself; at its first call that differs it holds exactly
+// the state solving would have left, goes on solving, and becomes the
+// record from there. Saved periods are kept by the same routine the solver
+// uses. A call ending in an error is not recorded.
 //
 // VELMO_ENGINE_PREFIX_REUSE=0 (or "off") turns reuse off, read once.
 #pragma once
@@ -87,10 +89,11 @@ void logCall(Project& project, LoggedCall call, const Args&... args) {
 }
 
 // ENopen: a new history. Called first (nothing is known of the project
-// then) and after a successful read, with the bytes the network was parsed
-// from (empty: not known, no reuse until the next open).
+// then) and after a successful read, with the parse cache's serial number
+// of the network read (the same number means the same bytes; 0: not known,
+// no reuse until the next open).
 void startHistory(Project& project);
-void historyOpened(Project& project, const std::string& inputBytes);
+void historyOpened(Project& project, std::uint64_t source);
 
 // ENinitH succeeded: follows the record of a run with the same history, or
 // starts recording one.

@@ -1,6 +1,7 @@
 // The process-wide cache of parsed input files.
 #include "toolkit/input/parse_cache.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@ struct Entry {
   std::uintmax_t size = 0;
   std::filesystem::file_time_type modified;
   std::uint64_t hash = 0;
+  std::uint64_t serial = 0;  // given once, when kept
   std::string text;  // the file's bytes, compared on a hit
   Network network;
   std::vector<std::string> reportLines;
@@ -108,7 +110,9 @@ bool readWhole(const std::string& path, std::uintmax_t size, std::string& text) 
 
 }  // namespace
 
-InputResult readInputFileCached(const std::string& path, Network& network, std::string& text) {
+InputResult readInputFileCached(const std::string& path, Network& network, std::string& text,
+                                std::uint64_t& source) {
+  source = 0;
   if (!cacheEnabled()) return readInputFile(path, network);
   std::error_code error;
   const std::filesystem::path file(path);
@@ -116,15 +120,13 @@ InputResult readInputFileCached(const std::string& path, Network& network, std::
   if (error) return readInputFile(path, network);
   const std::filesystem::file_time_type modified = std::filesystem::last_write_time(file, error);
   if (error) return readInputFile(path, network);
-  if (!readWhole(path, size, text)) {
-    text.clear();  // not the bytes the network is read from
-    return readInputFile(path, network);
-  }
+  if (!readWhole(path, size, text)) return readInputFile(path, network);
   const std::uint64_t hash = hashOf(text);
   // The size and time seen before the read: a file written meanwhile differs
   // from the kept one in one of them or in its bytes.
   if (auto hit = find(path, size, modified, hash, text)) {
     network = hit->network;
+    source = hit->serial;
     InputResult r;
     r.reportLines = hit->reportLines;
     return r;
@@ -136,6 +138,9 @@ InputResult readInputFileCached(const std::string& path, Network& network, std::
   entry->size = size;
   entry->modified = modified;
   entry->hash = hash;
+  static std::atomic<std::uint64_t> lastSerial{0};
+  entry->serial = ++lastSerial;
+  source = entry->serial;
   entry->text = text;
   entry->network = network;
   entry->reportLines = result.reportLines;

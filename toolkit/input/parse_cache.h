@@ -3,6 +3,7 @@
 // Velmocode opens one file once or twice per scenario, on many threads.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "toolkit/input/input_reader.h"
@@ -14,12 +15,14 @@ namespace engine {
 // and its report lines; anything else is parsed, and kept when it parses
 // without error. Safe to call from several threads at once; each caller
 // gets its own copy. The environment variable VELMO_ENGINE_PARSE_CACHE=0
-// (or "off") turns the cache off, read at every call. `text` receives the
-// file's bytes the network was made from, and is left as it was when the
-// file is read another way (the cache off, a file that cannot be read
-// whole); a caller that keeps it from one open to the next lets the read
-// reuse its storage.
-InputResult readInputFileCached(const std::string& path, Network& network, std::string& text);
+// (or "off") turns the cache off, read at every call. `text` is the buffer
+// the file is read into; a caller that keeps it from one open to the next
+// lets the read reuse its storage. `source` receives the serial number of
+// the kept parse the network is a copy of (one number per kept parse, never
+// given twice in the process, so the same number means the same bytes), or
+// 0 when the network was read another way or is not kept.
+InputResult readInputFileCached(const std::string& path, Network& network, std::string& text,
+                                std::uint64_t& source);
 
 // Forgets every kept network (tests).
 void clearParseCache();

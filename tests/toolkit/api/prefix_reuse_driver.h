@@ -278,7 +278,9 @@ inline void expectIdentical(const Network& net) {
   EXPECT_EQ(followedOff, 0);
   // A network that opens and runs has its baseline taken from the record
   // at least in the repeated baseline run.
-  if (periods > 0 && on[0].size() > 64) EXPECT_GE(followedOn, 2L * periods) << net.path;
+  if (periods > 0 && on[0].size() > 64) {
+    EXPECT_GE(followedOn, 2L * periods) << net.path;
+  }
 }
 
 }  // namespace prefix_test
