@@ -44,11 +44,12 @@ struct SavedPeriods {
   int error = 0;                         // 308 once a period could not be kept
 };
 
-// Default memory bound per project: 2 MiB holds two days at hourly steps
-// (with room for the periods controls and tanks add) of a network of a
-// couple of thousand elements; a week of Net3 at 5 min steps spills about
-// half of its periods.
-constexpr std::size_t kDefaultSavedHydraulicsBytes = std::size_t{2} << 20;
+// Default memory bound per project: 1 MiB holds a day at hourly steps (with
+// room for the periods controls and tanks add) of a network of a couple of
+// thousand elements; a week of Net3 at 5 min steps spills three quarters of
+// its periods. Reading them back from the scratch file costs no measurable
+// time (the system's file cache holds it), so the bound is set for memory.
+constexpr std::size_t kDefaultSavedHydraulicsBytes = std::size_t{1} << 20;
 
 // The bound new runs use: VELMO_ENGINE_SAVED_HYDRAULICS_BYTES (0 sends every
 // period to the file), read once, else the default.
