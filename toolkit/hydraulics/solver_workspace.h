@@ -115,6 +115,7 @@ struct HydraulicState::Workspace {
   bool halted = false;              // unbalanced period under UNBALANCED STOP
   long ruleWindowStart = 0;         // start of the interval rules are evaluated over
   double systemDemand = 0.0;        // total positive demand of the period (cfs)
+  std::vector<double> periodFactors;  // per pattern (1-based, [0] = no pattern): this period's factor
 
   // Node-link adjacency (CSR, links in reverse order of index, as lists
   // built by pushing to the front would hold them).

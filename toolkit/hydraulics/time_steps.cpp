@@ -60,12 +60,19 @@ void updateDemands(Context& c) {
   const long period = (st.time + c.ws.patternStart) / c.ws.patternStep;
   const double mult = net.options.demandMultiplier;
   c.ws.systemDemand = 0.0;
+  // Each pattern's factor once per period, not once per demand: the demands
+  // far outnumber the patterns, and finding a factor takes a division.
+  auto& factors = c.ws.periodFactors;
+  const int np = static_cast<int>(net.patterns.size());
+  factors.resize(static_cast<size_t>(np) + 1);
+  for (int p = 0; p <= np; ++p) factors[p] = patternFactor(net, p, period);
+  const auto factorOf = [&](int pattern) { return pattern > 0 && pattern <= np ? factors[pattern] : 1.0; };
   const int nn = static_cast<int>(net.nodes.size());
   for (int i = 0; i < nn; ++i) {
     if (c.ws.unknown[i] < 0) continue;
     double sum = 0.0;
     for (const Demand& d : net.nodes[i].demands) {
-      const double q = d.baseCfs * patternFactor(net, d.pattern, period) * mult;
+      const double q = d.baseCfs * factorOf(d.pattern) * mult;
       if (q > 0.0) c.ws.systemDemand += q;
       sum += q;
     }
@@ -74,11 +81,11 @@ void updateDemands(Context& c) {
   }
   for (const Tank& tank : net.tanks) {
     if (!tank.isReservoir || tank.headPattern <= 0) continue;
-    st.head[tank.node] = tank.initialHeadFt * patternFactor(net, tank.headPattern, period);
+    st.head[tank.node] = tank.initialHeadFt * factorOf(tank.headPattern);
   }
   for (const Pump& pump : net.pumps) {
     if (pump.speedPattern <= 0 || pump.link < 0) continue;
-    setSolverLinkSetting(c, pump.link, patternFactor(net, pump.speedPattern, period));
+    setSolverLinkSetting(c, pump.link, factorOf(pump.speedPattern));
   }
 }
 
