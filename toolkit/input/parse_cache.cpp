@@ -25,7 +25,6 @@ struct Entry {
   std::string path;
   std::uintmax_t size = 0;
   std::filesystem::file_time_type modified;
-  std::uint64_t hash = 0;
   std::uint64_t serial = 0;  // given once, when kept
   std::string text;  // the file's bytes, compared on a hit
   Network network;
@@ -47,25 +46,16 @@ bool cacheEnabled() {
   return !(v && (std::strcmp(v, "0") == 0 || std::strcmp(v, "off") == 0));
 }
 
-// FNV-1a, 64 bits.
-std::uint64_t hashOf(const std::string& text) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
 std::shared_ptr<const Entry> find(const std::string& path, std::uintmax_t size,
-                                  std::filesystem::file_time_type modified, std::uint64_t hash,
-                                  const std::string& text) {
+                                  std::filesystem::file_time_type modified, const std::string& text) {
   Cache& c = cache();
   std::lock_guard<std::mutex> guard(c.lock);
   for (size_t i = 0; i < c.entries.size(); ++i) {
     const std::shared_ptr<const Entry> e = c.entries[i];
     if (e->path != path) continue;
-    if (e->size != size || e->modified != modified || e->hash != hash || e->text != text) return nullptr;
+    // The bytes themselves are compared: no hash could tell more, and
+    // hashing a large file byte by byte costs more than comparing it.
+    if (e->size != size || e->modified != modified || e->text != text) return nullptr;
     c.entries.erase(c.entries.begin() + static_cast<long>(i));
     c.entries.push_back(e);
     return e;
@@ -121,10 +111,9 @@ InputResult readInputFileCached(const std::string& path, Network& network, std::
   const std::filesystem::file_time_type modified = std::filesystem::last_write_time(file, error);
   if (error) return readInputFile(path, network);
   if (!readWhole(path, size, text)) return readInputFile(path, network);
-  const std::uint64_t hash = hashOf(text);
   // The size and time seen before the read: a file written meanwhile differs
   // from the kept one in one of them or in its bytes.
-  if (auto hit = find(path, size, modified, hash, text)) {
+  if (auto hit = find(path, size, modified, text)) {
     network = hit->network;
     source = hit->serial;
     InputResult r;
@@ -137,7 +126,6 @@ InputResult readInputFileCached(const std::string& path, Network& network, std::
   entry->path = path;
   entry->size = size;
   entry->modified = modified;
-  entry->hash = hash;
   static std::atomic<std::uint64_t> lastSerial{0};
   entry->serial = ++lastSerial;
   source = entry->serial;
