@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "toolkit/hydraulics/solver_workspace.h"
+#include "toolkit/hydraulics/structure_cache.h"
 #include "toolkit/network/engine_math.h"
 
 namespace engine {
@@ -116,7 +117,7 @@ void buildWorkspace(Context& c) {
     int a = ws.unknown[link.from], b = ws.unknown[link.to];
     if (a >= 0 && b >= 0 && a != b) pairs.emplace_back(a, b);
   }
-  buildSparseSystem(ws.system, count, pairs);
+  buildSparseSystemKept(ws.system, count, pairs);
   ws.offSlot.assign(nl, -1);
   for (int k = 0; k < nl; ++k) {
     const Link& link = c.net.links[k];
