@@ -124,17 +124,22 @@ TEST_P(FaultInjection, OneMessageConsistentFilesAndAFailedResult) {
     EXPECT_EQ(capture.messages()[0].caption, "Error") << context;
     EXPECT_NE(result, 0) << context << ": " << capture.messages()[0].text;
     expectConsistentFiles(folder, context);
-    if (c.call == Call::Summary) EXPECT_EQ(perRunLineCounts(folder), before) << context;
+    if (c.call == Call::Summary) {
+      EXPECT_EQ(perRunLineCounts(folder), before) << context;
+    }
     // The marker still says that the call has returned, unless it is the
     // file that failed.
-    if (c.call == Call::Analysis && capture.messages()[0].text.find("Complete.txt") == std::string::npos)
+    if (c.call == Call::Analysis && capture.messages()[0].text.find("Complete.txt") == std::string::npos) {
       EXPECT_EQ(readFile(pathIn(folder, "Complete.txt")), "1") << context;
-    if (c.seam == Seam::Allocation)
+    }
+    if (c.seam == Seam::Allocation) {
       EXPECT_EQ(capture.messages()[0].text,
                 c.call == Call::Analysis ? "Out of memory in Velmo_RunMultiple" : "Out of memory in Velmo_ExtractSummary");
-    if (c.seam == Seam::Write && c.call == Call::Analysis)
+    }
+    if (c.seam == Seam::Write && c.call == Call::Analysis) {
       EXPECT_NE(capture.messages()[0].text.find(": No space left on device"), std::string::npos)
           << capture.messages()[0].text;
+    }
     std::filesystem::remove_all(folder);
   }
   EXPECT_GT(fired, 0) << "the fault never met the call";

@@ -15,6 +15,7 @@
 #include "cli/plot.h"
 #include "cli/run_review.h"
 #include "cli/toolkit_causes.h"
+#include "tests/scratch_folder.h"
 
 namespace fs = std::filesystem;
 using namespace velmo::cli;
@@ -93,7 +94,7 @@ TEST(CurveTable, RowsOfMagnitudesNeverRunAreLeftOut) {
 }
 
 TEST(ResponsePlot, NotComputedValuesAreGaps) {
-  fs::path base = fs::temp_directory_path() / "velmo_render_gap";
+  fs::path base = velmo_test::scratchPath("velmo_render_gap");
   std::string error;
   ResponseCurve gap = curveWithGapAt2();
   ASSERT_TRUE(drawResponseCurve(gap, {"Run", 1, meanNote(gap, 10), {3}}, base.string(), error))

@@ -13,6 +13,7 @@
 #include "cli/app.h"
 #include "fake_toolkit_control.h"
 #include "threads_scope.h"
+#include "tests/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -48,8 +49,8 @@ class CliTest : public testing::Test {
  protected:
   void SetUp() override {
     FakeToolkit_reset();
-    folder = fs::temp_directory_path() /
-             ("velmo_cli_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    folder = velmo_test::scratchPath("velmo_cli_" +
+                                    std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder);
   }
   void TearDown() override { fs::remove_all(folder); }
@@ -263,7 +264,7 @@ TEST_F(CliTest, LibraryErrorsGiveErrorExitCode) {
   char missing[512];
   std::snprintf(missing, sizeof missing, FAKE_TOOLKIT_OMITTING, "ENopenQ");
   Outcome m = velmo({"--toolkit", missing, "test-run", network, "--report",
-                     (fs::temp_directory_path() / "velmo_cli_missing.rpt").string()});
+                     (velmo_test::scratchPath("velmo_cli_missing") += ".rpt").string()});
   EXPECT_EQ(m.code, 3);
   EXPECT_NE(m.err.find("epanet2.dll load failed: Please check programme installation."),
             std::string::npos)
@@ -272,7 +273,7 @@ TEST_F(CliTest, LibraryErrorsGiveErrorExitCode) {
 
   // A file that is no library at all: the loader's own reason.
   Outcome n = velmo({"--toolkit", network, "test-run", network, "--report",
-                     (fs::temp_directory_path() / "velmo_cli_missing.rpt").string()});
+                     (velmo_test::scratchPath("velmo_cli_missing") += ".rpt").string()});
   EXPECT_EQ(n.code, 3);
   EXPECT_NE(n.err.find("the loader cannot load " + network), std::string::npos) << n.err;
 }

@@ -25,6 +25,7 @@
 #include "cli/report/network_map.h"
 #include "cli/report/result_folder.h"
 #include "interface/platform/platform.h"
+#include "tests/scratch_folder.h"
 
 namespace fs = std::filesystem;
 using namespace velmo::cli::report;
@@ -114,7 +115,7 @@ void writeFolder(const fs::path& folder, int stressMode, const std::vector<std::
 }
 
 fs::path tempFolder(const std::string& name) {
-  return fs::temp_directory_path() / ("velmo_report_" + name);
+  return velmo_test::scratchPath("velmo_report_" + name);
 }
 
 std::vector<std::string> lines(const std::string& text) {

@@ -23,6 +23,7 @@
 
 #include "cli/app.h"
 #include "fake_toolkit_control.h"
+#include "tests/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -39,9 +40,8 @@ int lineCount(const fs::path& p) {
 }
 
 fs::path testFolder() {
-  return fs::temp_directory_path() /
-         ("velmo_resume_" +
-          std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+  return velmo_test::scratchPath("velmo_resume_" +
+                               std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
 }
 
 // Every file of a folder by name. The logs are left out: the progress log
@@ -260,10 +260,11 @@ TEST_P(StopResumeTest, ResumedFolderEqualsAnUninterruptedOne) {
   } else {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
-    if (c.signals == 1)
+    if (c.signals == 1) {
       EXPECT_NE(out.find("Stopped after scenario " + std::to_string(stoppedAt) + " of "),
                 std::string::npos)
           << out;
+    }
     EXPECT_NE(out.find("resume with: velmo analyse --resume " + folder.string()),
               std::string::npos)
         << out;

@@ -14,6 +14,7 @@
 
 #include "interface/platform/platform.h"
 #include "threads_scope.h"
+#include "tests/scratch_folder.h"
 
 namespace velmo_test {
 
@@ -31,7 +32,7 @@ class ToolkitTest : public ::testing::Test {
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name)
       if (c == '/') c = '_';
-    folder_ = std::filesystem::temp_directory_path() / ("velmo_" + name);
+    folder_ = velmo_test::scratchPath("velmo_" + name);
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }

@@ -16,6 +16,7 @@
 #include "fake_toolkit_control.h"
 #include "threads_scope.h"
 #include "interface/platform/platform.h"
+#include "tests/scratch_folder.h"
 
 namespace velmo_test {
 
@@ -92,25 +93,23 @@ inline std::string fakeToolkitWithout(const std::string& name) {
 }
 #endif
 
-// A new empty folder under /tmp (POSIX) or the user's temporary folder
-// (Windows); "" when it cannot be made.
+// A new empty folder in this process's scratch folder (removed when the
+// process ends); "" when it cannot be made.
 #ifdef _WIN32
 inline std::string makeTempFolder() {
   std::error_code error;
-  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-  if (error) return "";
+  const std::filesystem::path base = scratchPath("");
   static unsigned serial = 0;
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    const std::filesystem::path dir =
-        base / ("velmo_test_" + std::to_string(_getpid()) + "_" + std::to_string(serial++));
+    const std::filesystem::path dir = base / ("velmo_test_" + std::to_string(serial++));
     if (std::filesystem::create_directory(dir, error)) return dir.string();
   }
   return "";
 }
 #else
 inline std::string makeTempFolder() {
-  char pattern[] = "/tmp/velmo_test_XXXXXX";
-  const char* dir = mkdtemp(pattern);
+  std::string pattern = (scratchPath("") / "velmo_test_XXXXXX").string();
+  const char* dir = mkdtemp(&pattern[0]);
   return dir ? dir : "";
 }
 #endif

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "simulation/failed_simulation.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class FailedSimulation : public ::testing::TestWithParam<ReportCase> {};
 TEST_P(FailedSimulation, ScansTheReportAndTheEndTime) {
   const ReportCase& c = GetParam();
   const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / (std::string("velmo_report_") + c.name);
+      velmo_test::scratchPath(std::string("velmo_report_") + c.name);
   std::filesystem::remove(path);
   if (c.reportExists) {
     std::FILE* f = std::fopen(path.string().c_str(), "w");

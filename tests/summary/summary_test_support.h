@@ -13,6 +13,7 @@
 
 #include "interface/platform/platform.h"
 #include "velmo_test_support.h"
+#include "tests/scratch_folder.h"
 
 namespace velmo::testing {
 
@@ -31,7 +32,7 @@ inline std::filesystem::path scratchFolder(const std::string& fixture) {
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velmo_summary_tests" / name;
+  const std::filesystem::path folder = velmo_test::scratchPath("velmo_summary_tests") / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   if (!fixture.empty()) std::filesystem::copy(fixturePath(fixture), folder);
