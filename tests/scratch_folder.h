@@ -46,4 +46,7 @@ inline std::filesystem::path scratchPath(const std::string& name) {
   return processScratchRoot() / name;
 }
 
+// The process's scratch folder with its separator, for names appended to it.
+inline std::string scratchDir() { return scratchPath("").string(); }
+
 }  // namespace velmo_test

@@ -17,11 +17,12 @@
 
 #include "report_text.h"
 #include "toolkit/include/toolkit_api.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
 std::string fixture(const std::string& name) { return std::string(TOOLKIT_FIXTURES_DIR) + "/" + name; }
-std::string tempPath(const std::string& name) { return ::testing::TempDir() + "toolkit_projects_" + name; }
+std::string tempPath(const std::string& name) { return velmo_test::scratchDir() + "toolkit_projects_" + name; }
 
 constexpr int kNodeProperties = 33;  // EN_ELEVATION .. EN_FULLDEMAND
 constexpr int kLinkProperties = 30;  // EN_DIAMETER .. EN_VALVE_TYPE

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "api_test_support.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST(ReportFile, LinesAreInTheFileBeforeClose) {
 // next solution as if the network had them from the start: only that
 // pipe's constants are remade, and they must be.
 TEST(RunChanges, PipeDataSetDuringARunActOnTheNextSolution) {
-  const std::string inp = ::testing::TempDir() + "toolkit_api_pipe_data.inp";
+  const std::string inp = velmo_test::scratchDir() + "toolkit_api_pipe_data.inp";
   {
     std::ofstream out(inp);
     out << "[JUNCTIONS]\nJ1 50 500\nJ2 40 300\n[RESERVOIRS]\nR1 200\n[PIPES]\nP1 R1 J1 1000 12 100\n"
@@ -182,10 +183,14 @@ TEST(RunChanges, PipeDataSetDuringARunActOnTheNextSolution) {
     for (int when = 0; when < 3; ++when) {  // set before ENopenH, after ENinitH, never
       ASSERT_EQ(ENopen(inp.c_str(), reportPath("pipe_data").c_str(), ""), 0);
       const int p2 = linkIndex("P2");
-      if (when == 0) ASSERT_EQ(ENsetlinkvalue(p2, change.property, change.value), 0);
+      if (when == 0) {
+        ASSERT_EQ(ENsetlinkvalue(p2, change.property, change.value), 0);
+      }
       ASSERT_EQ(ENopenH(), 0);
       ASSERT_EQ(ENinitH(0), 0);
-      if (when == 1) ASSERT_EQ(ENsetlinkvalue(p2, change.property, change.value), 0);
+      if (when == 1) {
+        ASSERT_EQ(ENsetlinkvalue(p2, change.property, change.value), 0);
+      }
       long t = 0;
       ASSERT_EQ(ENrunH(&t), 0);
       float loss = 0.0f;
@@ -234,7 +239,9 @@ TEST(RunChanges, StatusSetDuringARunActsOnTheNextSolution) {
 std::string runReport(const std::string& network, const char* test, int statusLevel) {
   const std::string report = reportPath(test);
   EXPECT_EQ(ENopen(network.c_str(), report.c_str(), ""), 0);
-  if (statusLevel >= 0) EXPECT_EQ(ENsetoption(EN_STATUS_REPORT, static_cast<float>(statusLevel)), 0);
+  if (statusLevel >= 0) {
+    EXPECT_EQ(ENsetoption(EN_STATUS_REPORT, static_cast<float>(statusLevel)), 0);
+  }
   EXPECT_EQ(ENsolveH(), 0);
   ENclose();
   std::istringstream in(readText(report));
@@ -255,11 +262,13 @@ TEST(RunChanges, StatusReportLevelSetByAProgramActsAsTheReportLine) {
   for (int level = 0; level < 3; ++level) {
     std::string text = readText(network);
     text.replace(text.find("[END]"), 5, std::string("[REPORT]\n STATUS ") + words[level] + "\n[END]");
-    const std::string withLine = ::testing::TempDir() + "status_line.inp";
+    const std::string withLine = velmo_test::scratchDir() + "status_line.inp";
     std::ofstream(withLine) << text;
     const std::string set = runReport(network, "status_set", level);
     EXPECT_EQ(set, runReport(withLine, "status_line", -1)) << words[level];
-    if (level > 0) EXPECT_NE(set.find("Hydraulic Status:"), std::string::npos) << words[level];
+    if (level > 0) {
+      EXPECT_NE(set.find("Hydraulic Status:"), std::string::npos) << words[level];
+    }
   }
 }
 

@@ -10,11 +10,12 @@
 #include <string>
 
 #include "toolkit/include/toolkit_api.h"
+#include "tests/scratch_folder.h"
 
 inline std::string fixture(const std::string& name) { return std::string(TOOLKIT_FIXTURES_DIR) + "/" + name; }
 
 inline std::string reportPath(const char* test) {
-  return ::testing::TempDir() + std::string("toolkit_api_") + test + ".rpt";
+  return velmo_test::scratchDir() + std::string("toolkit_api_") + test + ".rpt";
 }
 
 inline std::string readText(const std::string& path) {

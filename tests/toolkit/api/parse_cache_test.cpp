@@ -15,12 +15,13 @@
 
 #include "report_text.h"
 #include "toolkit/include/toolkit_api.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string tempPath(const std::string& name) { return (fs::path(::testing::TempDir()) / ("parse_cache_" + name)).string(); }
+std::string tempPath(const std::string& name) { return (fs::path(velmo_test::scratchDir()) / ("parse_cache_" + name)).string(); }
 
 void writeText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

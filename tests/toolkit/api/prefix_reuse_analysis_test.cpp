@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "report_text.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ bool carriesFolderOrClock(const std::string& name) {
 class ReuseAnalysis : public ::testing::TestWithParam<AnalysisCase> {
  protected:
   fs::path runInto(const std::string& network, const char* reuse) {
-    const fs::path out = fs::path(::testing::TempDir()) / (std::string("prefix_analysis_") + GetParam().name + "_" + reuse);
+    const fs::path out = fs::path(velmo_test::scratchDir()) / (std::string("prefix_analysis_") + GetParam().name + "_" + reuse);
     fs::remove_all(out);
     const std::string command = std::string("VELMO_ENGINE_PREFIX_REUSE=") + reuse + " '" + VELMO_CLI_PATH +
                                 "' analyse '" + network + "' -o '" + out.string() + "' --no-plots -y " +

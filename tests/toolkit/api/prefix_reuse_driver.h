@@ -15,6 +15,7 @@
 #include "toolkit/api/api_common.h"
 #include "toolkit/hydraulics/prefix_reuse.h"
 #include "toolkit/include/toolkit_api.h"
+#include "tests/scratch_folder.h"
 
 namespace prefix_test {
 
@@ -246,7 +247,7 @@ inline std::vector<std::string> driveSequence(const Network& net, const std::vec
   for (size_t i = 0; i < plans.size(); ++i) {
     Trace t;
     const std::string rpt =
-        (fs::path(::testing::TempDir()) / ("prefix_" + stem + "_" + tag + std::to_string(i) + ".rpt")).string();
+        (fs::path(velmo_test::scratchDir()) / ("prefix_" + stem + "_" + tag + std::to_string(i) + ".rpt")).string();
     drive(ph, net, plans[i], rpt, t);
     traces.push_back(t.bytes);
   }
@@ -266,7 +267,7 @@ inline std::vector<std::string> driveAll(const Network& net, const std::vector<R
 
 inline void expectIdentical(const Network& net) {
   const std::string stem = fs::path(net.path).stem().string();
-  const int periods = periodCount(net, (fs::path(::testing::TempDir()) / ("prefix_" + stem + "_count.rpt")).string());
+  const int periods = periodCount(net, (fs::path(velmo_test::scratchDir()) / ("prefix_" + stem + "_count.rpt")).string());
   const std::vector<RunPlan> plans = plansFor(periods);
   long followedOn = 0, followedOff = 0;
   const std::vector<std::string> on = driveAll(net, plans, 1, "on", &followedOn);

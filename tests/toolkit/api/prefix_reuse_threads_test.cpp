@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "prefix_reuse_driver.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ using namespace prefix_test;
 
 TEST(PrefixReuseThreads, EachThreadGetsTheTracesOfASerialRunWithoutReuse) {
   const Network net{std::string(VELMO_EXAMPLES_DIR) + "/hillside_si.inp", 12 * 3600};
-  const std::vector<RunPlan> plans = plansFor(periodCount(net, (fs::path(::testing::TempDir()) / "prefix_threads_count.rpt").string()));
+  const std::vector<RunPlan> plans = plansFor(periodCount(net, (fs::path(velmo_test::scratchDir()) / "prefix_threads_count.rpt").string()));
   long followed = 0;
   const std::vector<std::string> serial = driveAll(net, plans, 0, "threads_serial", &followed);
   constexpr int kThreads = 4;

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "toolkit/include/toolkit_api.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
 std::string fixture(const char* name) { return std::string(TOOLKIT_FIXTURES_DIR) + "/quality/" + name; }
-std::string report(const char* test) { return ::testing::TempDir() + std::string("quality_api_") + test + ".rpt"; }
+std::string report(const char* test) { return velmo_test::scratchDir() + std::string("quality_api_") + test + ".rpt"; }
 
 // 100 mg/min into the 20 gpm leaving J1.
 const double kBoosted = 100.0 / (20.0 * 3.785411784);

@@ -17,6 +17,7 @@
 #include "tests/toolkit/api/report_text.h"
 #include "toolkit/hydraulics/saved_periods.h"
 #include "toolkit/include/toolkit_api.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ std::string fixture(const std::string& name) { return std::string(TOOLKIT_FIXTUR
 
 // Taken once: a test below points the temporary folder elsewhere.
 const std::string& reportFolder() {
-  static const std::string folder = ::testing::TempDir();
+  static const std::string folder = velmo_test::scratchDir();
   return folder;
 }
 
