@@ -83,8 +83,6 @@ double frictionFactor(double q, double e, double s, double& dfdq) {
   return x1 + r * (x2 + r * (x3 + r * x4));
 }
 
-// The friction factor of link k, formed anew only when one of its inputs
-// has changed since the last time.
 bool frictionMemoHolds(const FrictionMemo& memo, double q, double e, double s) {
   return memo.q == bitsOf(q) && memo.e == bitsOf(e) && memo.s == bitsOf(s) && memo.filled;
 }
@@ -98,6 +96,8 @@ void keepFrictionFactor(FrictionMemo& memo, double q, double e, double s, double
   memo.filled = true;
 }
 
+// The friction factor of link k, formed anew only when one of its inputs
+// has changed since the last time.
 double keptFrictionFactor(FrictionMemo& memo, double q, double e, double s, double& dfdq) {
   if (!frictionMemoHolds(memo, q, e, s)) {
     double derivative = 0.0;
