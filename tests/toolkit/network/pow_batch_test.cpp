@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -129,6 +130,8 @@ struct ArgumentCase {
   const char* name;
   std::function<void(Arguments&, Rng&)> fill;
 };
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
 
 class PowBatchBits : public ::testing::TestWithParam<ArgumentCase> {};
 
