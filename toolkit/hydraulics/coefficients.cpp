@@ -10,6 +10,7 @@
 
 #include "toolkit/hydraulics/solver_workspace.h"
 #include "toolkit/network/engine_math.h"
+#include "toolkit/network/engine_pow_batch.h"
 
 namespace engine {
 namespace hydraulics {
@@ -26,14 +27,24 @@ inline double sign(double v) { return v < 0.0 ? -1.0 : 1.0; }
 
 }  // namespace
 
-double memoPow(PowMemo& memo, double x, double y) {
-  const std::uint64_t bx = bitsOf(x), by = bitsOf(y);
+namespace {
+
+bool memoHolds(const PowMemo& memo, double x, double y) {
   // The flow is the key that changes most often: compared first.
-  if (memo.x == bx && memo.y == by && memo.filled) return memo.value;
-  memo.x = bx;
-  memo.y = by;
-  memo.value = powOf(x, y);
+  return memo.x == bitsOf(x) && memo.y == bitsOf(y) && memo.filled;
+}
+
+void keepPow(PowMemo& memo, double x, double y, double value) {
+  memo.x = bitsOf(x);
+  memo.y = bitsOf(y);
+  memo.value = value;
   memo.filled = true;
+}
+
+}  // namespace
+
+double memoPow(PowMemo& memo, double x, double y) {
+  if (!memoHolds(memo, x, y)) keepPow(memo, x, y, powOf(x, y));
   return memo.value;
 }
 
@@ -44,17 +55,21 @@ void closedLink(Context& c, int k) {
   c.ws.y[k] = c.st.flow[k];
 }
 
+// Swamee-Jain friction factor and its derivative with respect to flow, from
+// w = q/s (Re 4000 and above) and w^0.9.
+double turbulentFrictionFactor(double q, double e, double wPow, double& dfdq) {
+  double y1 = kSwameeA / wPow;
+  double y2 = e / 3.7 + y1;
+  double y3 = kLog10Factor * logOf(y2);
+  double f = 1.0 / (y3 * y3);
+  dfdq = 1.8 * f * y1 * kLog10Factor / y2 / y3 / q;
+  return f;
+}
+
 // Friction factor and its derivative with respect to flow.
 double frictionFactor(double q, double e, double s, double& dfdq) {
   const double w = q / s;
-  if (w >= kReTurbulentW) {
-    double y1 = kSwameeA / powOf(w, 0.9);
-    double y2 = e / 3.7 + y1;
-    double y3 = kLog10Factor * logOf(y2);
-    double f = 1.0 / (y3 * y3);
-    dfdq = 1.8 * f * y1 * kLog10Factor / y2 / y3 / q;
-    return f;
-  }
+  if (w >= kReTurbulentW) return turbulentFrictionFactor(q, e, powOf(w, 0.9), dfdq);
   double y2 = e / 3.7 + kDunlopB;
   double y3 = kLog10Factor * logOf(y2);
   double fa = 1.0 / (y3 * y3);
@@ -68,30 +83,46 @@ double frictionFactor(double q, double e, double s, double& dfdq) {
   return x1 + r * (x2 + r * (x3 + r * x4));
 }
 
+bool frictionMemoHolds(const FrictionMemo& memo, double q, double e, double s) {
+  return memo.q == bitsOf(q) && memo.e == bitsOf(e) && memo.s == bitsOf(s) && memo.filled;
+}
+
+void keepFrictionFactor(FrictionMemo& memo, double q, double e, double s, double f, double dfdq) {
+  memo.f = f;
+  memo.dfdq = dfdq;
+  memo.q = bitsOf(q);
+  memo.e = bitsOf(e);
+  memo.s = bitsOf(s);
+  memo.filled = true;
+}
+
 // The friction factor of link k, formed anew only when one of its inputs
 // has changed since the last time.
 double keptFrictionFactor(FrictionMemo& memo, double q, double e, double s, double& dfdq) {
-  const std::uint64_t bq = bitsOf(q), be = bitsOf(e), bs = bitsOf(s);
-  if (memo.q != bq || memo.e != be || memo.s != bs || !memo.filled) {
-    memo.f = frictionFactor(q, e, s, memo.dfdq);
-    memo.q = bq;
-    memo.e = be;
-    memo.s = bs;
-    memo.filled = true;
+  if (!frictionMemoHolds(memo, q, e, s)) {
+    double derivative = 0.0;
+    const double f = frictionFactor(q, e, s, derivative);
+    keepFrictionFactor(memo, q, e, s, f, derivative);
   }
   dfdq = memo.dfdq;
   return memo.f;
 }
 
-void darcyWeisbachPipe(Context& c, int k) {
+// A Darcy-Weisbach pipe's |q|, relative roughness e and viscosity x diameter s.
+void darcyWeisbachArguments(const Context& c, int k, double& q, double& e, double& s) {
   const Link& link = c.net.links[k];
+  const double d = link.diameterFt;
+  q = std::fabs(c.st.flow[k]);
+  e = link.roughness / d;
+  s = c.net.options.viscosity * d;
+}
+
+void darcyWeisbachPipe(Context& c, int k) {
   const double flow = c.st.flow[k];
-  const double q = std::fabs(flow);
+  double q, e, s;
+  darcyWeisbachArguments(c, k, q, e, s);
   const double r = c.ws.resistance[k];
   const double ml = c.ws.minorLoss[k];
-  const double d = link.diameterFt;
-  const double e = link.roughness / d;
-  const double s = c.net.options.viscosity * d;
   double hloss, hgrad;
   if (q <= kReLaminarW * s) {
     double rl = 16.0 * kPi * s * r;  // Hagen-Poiseuille: f = 64/Re
@@ -339,8 +370,74 @@ void demandHeadloss(const Context& c, int i, double dp, double n, double& hloss,
   if (hgrad < kMinGradient) hgrad = kMinGradient;
 }
 
+namespace {
+
+// Whether link k's coefficients need a power that its memo does not hold:
+// a pipe's or power-function pump's flow power, or w^0.9 of a Darcy-Weisbach
+// pipe in turbulent flow whose friction memo misses; if so, its arguments,
+// formed as pipeCoefficients, pumpCoefficients and darcyWeisbachPipe form
+// them.
+bool powerArguments(const Context& c, int k, double& x, double& y) {
+  const Link& link = c.net.links[k];
+  if (c.st.status[k] <= SolverLinkStatus::Closed) return false;
+  if (link.type == LinkType::Pipe || link.type == LinkType::CvPipe) {
+    if (c.net.options.headloss == HeadlossFormula::DarcyWeisbach) {
+      double q, e, s;
+      darcyWeisbachArguments(c, k, q, e, s);
+      if (q <= kReLaminarW * s || frictionMemoHolds(c.ws.friction[k], q, e, s)) return false;
+      x = q / s;
+      y = 0.9;
+      return x >= kReTurbulentW;
+    }
+    x = std::fabs(c.st.flow[k]);
+    y = c.ws.headExponent - 1.0;
+    return !memoHolds(c.ws.flowPow[k], x, y);
+  }
+  if (link.type != LinkType::Pump || c.st.setting[k] == 0.0 || link.pump < 0) return false;
+  const PumpModel& pump = c.ws.pumps[link.pump];
+  if (pump.kind != PumpKind::PowerFunction || pump.n == 1.0) return false;
+  const double q = std::fabs(c.st.flow[k]);
+  x = q > 0.0 ? q : (pump.n < 1.0 ? kTiny : 0.0);
+  y = pump.n - 1.0;
+  return !memoHolds(c.ws.flowPow[k], x, y);
+}
+
+// Forms, by one powBatch call, the powers of the links whose memos miss and
+// keeps them in the memos, where the per-link pass then takes them. Each
+// link's power and memo are its own: the two passes change no bits.
+void formMissingPowers(Context& c) {
+  const int nl = static_cast<int>(c.net.links.size());
+  PowBatchScratch& b = c.ws.powBatch;
+  if (b.link.size() < static_cast<size_t>(nl)) {
+    b.link.resize(nl);
+    b.x.resize(nl);
+    b.y.resize(nl);
+    b.value.resize(nl);
+  }
+  int m = 0;
+  for (int k = 0; k < nl; ++k) {
+    if (!powerArguments(c, k, b.x[m], b.y[m])) continue;
+    b.link[m++] = k;
+  }
+  powBatch(b.x.data(), b.y.data(), b.value.data(), m);
+  for (int j = 0; j < m; ++j) {
+    const int k = b.link[j];
+    if (c.net.options.headloss == HeadlossFormula::DarcyWeisbach && c.net.links[k].type != LinkType::Pump) {
+      double q, e, s, dfdq = 0.0;
+      darcyWeisbachArguments(c, k, q, e, s);
+      const double f = turbulentFrictionFactor(q, e, b.value[j], dfdq);
+      keepFrictionFactor(c.ws.friction[k], q, e, s, f, dfdq);
+    } else {
+      keepPow(c.ws.flowPow[k], b.x[j], b.y[j], b.value[j]);
+    }
+  }
+}
+
+}  // namespace
+
 void headlossCoefficients(Context& c) {
   const int nl = static_cast<int>(c.net.links.size());
+  formMissingPowers(c);
   for (int k = 0; k < nl; ++k) {
     switch (c.net.links[k].type) {
       case LinkType::CvPipe:

@@ -60,7 +60,8 @@ void visitSharedArrays(Visit&& visit) {
 // The workspace's memos of powers and friction factors: each result is kept
 // with the bits of its arguments and taken only for the same bits, so it is
 // right whatever run left it. A checkpoint holds none of them; a restored
-// workspace keeps its own.
+// workspace keeps its own. So too the batch scratch, which no call reads
+// before writing.
 template <class Visit>
 void visitMemos(Visit&& visit) {
   visit([](auto& w) -> auto& { return w.roughnessPow; });
@@ -69,6 +70,7 @@ void visitMemos(Visit&& visit) {
   visit([](auto& w) -> auto& { return w.friction; });
   visit([](auto& w) -> auto& { return w.emitterPow; });
   visit([](auto& w) -> auto& { return w.demandPow; });
+  visit([](auto& w) -> auto& { return w.powBatch; });
 }
 
 // Moves the memos of `from` into `to` (which gives up its own).

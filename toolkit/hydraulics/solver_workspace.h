@@ -54,6 +54,14 @@ struct FrictionMemo {
   bool filled = false;
 };
 
+// Scratch of headlossCoefficients: the powers that links' memos do not hold,
+// gathered to be formed by one powBatch call (the link, the arguments, the
+// results). Meaningless between calls; sized once to the link count.
+struct PowBatchScratch {
+  std::vector<int> link;
+  std::vector<double> x, y, value;
+};
+
 enum class PumpKind { ConstantPower, PowerFunction, Custom };
 
 // A pump's curve in head-loss form: hloss = h0 + r q^n, h0 <= 0 (minus the
@@ -104,6 +112,7 @@ struct HydraulicState::Workspace {
   std::vector<hydraulics::FrictionMemo> friction;  // per link: its last Darcy-Weisbach friction factor
   std::vector<hydraulics::PowMemo> emitterPow;  // per node: its emitter's last flow power
   std::vector<hydraulics::PowMemo> demandPow;   // per node: its pressure-driven demand's last power
+  hydraulics::PowBatchScratch powBatch;         // headlossCoefficients' batched powers
   hydraulics::SparseSystem system;
   double headExponent = 1.852;
   double flowExponentEmitter = 2.0; // 1 / emitter exponent

@@ -1,0 +1,47 @@
+// The engine's pow on the solver's arguments (flows of 1e-6 to 10 cfs to the
+// Hazen-Williams power 0.852): one call per element against powBatch.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "toolkit/network/engine_math.h"
+#include "toolkit/network/engine_pow_batch.h"
+
+namespace {
+
+struct Flows {
+  std::vector<double> x, y, out;
+  explicit Flows(int n) : x(n), y(n, 0.852), out(n) {
+    std::mt19937_64 rng(1);
+    std::uniform_real_distribution<double> u(std::log(1e-6), std::log(10.0));
+    for (double& v : x) v = std::exp(u(rng));
+  }
+};
+
+void BM_ScalarPow(benchmark::State& state) {
+  Flows f(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    for (size_t i = 0; i < f.x.size(); ++i) f.out[i] = engine::powOf(f.x[i], f.y[i]);
+    benchmark::DoNotOptimize(f.out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_PowBatch(benchmark::State& state) {
+  Flows f(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    engine::powBatch(f.x.data(), f.y.data(), f.out.data(), static_cast<int>(f.x.size()));
+    benchmark::DoNotOptimize(f.out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetLabel(engine::powBatchVectorized() ? "AVX2" : "scalar loop");
+}
+
+BENCHMARK(BM_ScalarPow)->Arg(4096);
+BENCHMARK(BM_PowBatch)->Arg(4096);
+
+}  // namespace
+
+BENCHMARK_MAIN();
