@@ -98,8 +98,8 @@ std::shared_ptr<HydraulicState::Workspace> freshWorkspace(Project& project) {
   reuseStorage(to.columnStart, from.columnStart);
   reuseStorage(to.rowOf, from.rowOf);
   reuseStorage(to.rhs, from.rhs);
-  reuseStorage(to.nextColumn, from.nextColumn);
-  reuseStorage(to.firstEntry, from.firstEntry);
+  reuseStorage(to.updateStart, from.updateStart);
+  reuseStorage(to.updates, from.updates);
   reuseStorage(to.update, from.update);
   return ws;
 }

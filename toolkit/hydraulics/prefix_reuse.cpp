@@ -52,8 +52,8 @@ void visitSharedArrays(Visit&& visit) {
   visit([](auto& w) -> auto& { return w.system.columnStart; });
   visit([](auto& w) -> auto& { return w.system.rowOf; });
   visit([](auto& w) -> auto& { return w.system.rhs; });
-  visit([](auto& w) -> auto& { return w.system.nextColumn; });
-  visit([](auto& w) -> auto& { return w.system.firstEntry; });
+  visit([](auto& w) -> auto& { return w.system.updateStart; });
+  visit([](auto& w) -> auto& { return w.system.updates; });
   visit([](auto& w) -> auto& { return w.system.update; });
 }
 
