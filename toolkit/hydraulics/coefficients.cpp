@@ -342,7 +342,7 @@ void demandHeadloss(const Context& c, int i, double dp, double n, double& hloss,
 void headlossCoefficients(Context& c) {
   const int nl = static_cast<int>(c.net.links.size());
   for (int k = 0; k < nl; ++k) {
-    switch (c.net.links[k].type) {
+    switch (c.ws.links[k].type) {
       case LinkType::CvPipe:
       case LinkType::Pipe: pipeCoefficients(c, k); break;
       case LinkType::Pump: pumpCoefficients(c, k); break;

@@ -78,7 +78,8 @@ std::shared_ptr<HydraulicState::Workspace> freshWorkspace(Project& project) {
   reuseStorage(ws->y, old->y);
   reuseStorage(ws->excessFlow, old->excessFlow);
   reuseStorage(ws->consumerFlow, old->consumerFlow);
-  reuseStorage(ws->offSlot, old->offSlot);
+  reuseStorage(ws->links, old->links);
+  reuseStorage(ws->nodeColumn, old->nodeColumn);
   reuseStorage(ws->roughnessPow, old->roughnessPow);
   reuseStorage(ws->diameterPow, old->diameterPow);
   reuseStorage(ws->flowPow, old->flowPow);

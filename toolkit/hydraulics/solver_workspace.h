@@ -77,6 +77,17 @@ inline std::uint64_t bitsOf(double v) {
 // Declared here, defined with the engine's pow in coefficients.cpp.
 double memoPow(PowMemo& memo, double x, double y);
 
+// A link as the trial loops read it, in a few bytes instead of the network's
+// whole record: its ends, the columns of their heads in the ordered system
+// (-1 for a fixed-grade end), the slot of its entry off the diagonal (-1 if
+// an end is fixed) and its kind. Fixed while the solver is open.
+struct SolverLink {
+  int from = -1, to = -1;
+  int fromColumn = -1, toColumn = -1;
+  int offSlot = -1;
+  LinkType type = LinkType::Pipe;
+};
+
 }  // namespace hydraulics
 
 // The run's flow balance for the status report: flows in cfs, summed as
@@ -98,7 +109,8 @@ struct HydraulicState::Workspace {
   std::vector<double> p, y;         // per link: inverse headloss gradient and flow correction
   std::vector<double> excessFlow;   // per node: net inflow during assembly
   std::vector<double> consumerFlow; // per node: delivered demand during the trials (PDA)
-  std::vector<int> offSlot;         // per link: matrix slot of its off-diagonal entry, -1
+  std::vector<hydraulics::SolverLink> links;  // per link: ends, columns, slot and kind
+  std::vector<int> nodeColumn;      // per node: column of its head in the ordered system, -1 for fixed grade
   std::vector<hydraulics::PowMemo> roughnessPow, diameterPow;  // per link: powers of its resistance
   std::vector<hydraulics::PowMemo> flowPow;     // per link: its last flow power (pipe or pump curve)
   std::vector<hydraulics::FrictionMemo> friction;  // per link: its last Darcy-Weisbach friction factor

@@ -64,6 +64,13 @@ inline void clearSystem(SparseSystem& system) {
 inline void addToRhs(SparseSystem& system, int unknown, double value) { system.rhs[system.position[unknown]] += value; }
 inline double solutionOf(const SparseSystem& system, int unknown) { return system.rhs[system.position[unknown]]; }
 
+// The same by column of the ordered system, for callers that keep the
+// columns of their unknowns. A column's diagonal entry is values[column].
+inline int columnOf(const SparseSystem& system, int unknown) { return unknown < 0 ? -1 : system.position[unknown]; }
+inline void addToDiagonalAt(SparseSystem& system, int column, double value) { system.values[column] += value; }
+inline void addToRhsAt(SparseSystem& system, int column, double value) { system.rhs[column] += value; }
+inline double solutionAt(const SparseSystem& system, int column) { return system.rhs[column]; }
+
 // Factorises and solves. Returns -1 on success, otherwise the unknown whose
 // pivot was not positive (the matrix is ill-conditioned there).
 int factorAndSolve(SparseSystem& system);
