@@ -367,7 +367,6 @@ int solvePeriod(Context& c, int& trials, double& relativeError) {
       // Valve switches, then the trial's largest changes once the flows have
       // settled (whatever the other criteria say), then the link switches.
       logSwitches(c, before);
-      before = c.st.status;
       if (relativeError <= o.accuracy) logLargestChanges(c, maxHeadError(c));
     }
 

@@ -217,11 +217,12 @@ const char* statusWord(SolverLinkStatus status);  // "open", "closed", ...
 void writeStatusHeader(Context& c);
 // STATUS FULL: the period's heading, each trial's flow change, the largest
 // flow change and head error once converged, and the statuses a trial's
-// checks switched (from the statuses before them).
+// checks switched (from the statuses before them, which logSwitches brings
+// up to date in the states it reports).
 void logBalancing(Context& c);
 void logTrial(Context& c, int trial, double relativeError);
 void logLargestChanges(Context& c, double headError);
-void logSwitches(Context& c, const std::vector<SolverLinkStatus>& before);
+void logSwitches(Context& c, std::vector<SolverLinkStatus>& before);
 // Adds the period just solved, held for dt seconds, to the flow balance;
 // writes the balance when the run has reached its end (dt == 0).
 void addToFlowBalance(Context& c, long dt);
