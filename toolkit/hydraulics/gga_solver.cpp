@@ -21,7 +21,7 @@ void addLinkToMatrix(Context& c, int k, double p) {
 // A link's terms: p on its end nodes' diagonals, -p off the diagonal, its
 // flow correction to the right-hand side and, for a fixed-grade end, p times
 // that head to the other end.
-void addLinkTerms(Context& c, int k, double p, double correction) {
+inline void addLinkTerms(Context& c, int k, double p, double correction) {
   const SolverLink& l = c.ws.links[k];
   SparseSystem& system = c.ws.system;
   addLinkToMatrix(c, k, p);

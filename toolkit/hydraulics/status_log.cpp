@@ -193,11 +193,17 @@ const char* switchWord(SwitchState s) {
 }  // namespace
 
 void logSwitches(Context& c, std::vector<SolverLinkStatus>& before) {
-  for (size_t k = 0; k < c.st.status.size() && k < before.size(); ++k) {
-    const SwitchState from = switchStateOf(before[k]);
-    const SwitchState to = switchStateOf(c.st.status[k]);
+  // Held apart from the vectors: writing a line could be any write to the
+  // compiler, which would otherwise reload them for every link.
+  const size_t n = std::min(c.st.status.size(), before.size());
+  const SolverLinkStatus* now = c.st.status.data();
+  SolverLinkStatus* was = before.data();
+  for (size_t k = 0; k < n; ++k) {
+    if (was[k] == now[k]) continue;  // most links, most trials
+    const SwitchState from = switchStateOf(was[k]);
+    const SwitchState to = switchStateOf(now[k]);
     if (from == to) continue;
-    before[k] = c.st.status[k];
+    was[k] = now[k];
     const Link& link = c.net.links[k];
     writeStatusLine(c, std::string("            ") + linkTypeWord(link.type) + " " + link.id + " switched from " +
                            switchWord(from) + " to " + switchWord(to));
