@@ -194,18 +194,22 @@ bool isConstantPowerPump(const Context& c, int k) {
   return pump >= 0 && c.ws.pumps[pump].kind == PumpKind::ConstantPower;
 }
 
-// Updates flows from the new heads; returns the relative flow change.
-double updateFlows(Context& c, double relax) {
+// The sums of |flow| and |flow change| the convergence test compares.
+struct FlowSums {
+  double flow = 0.0, change = 0.0;
+};
+
+// The links' new flows, the net outflows of fixed-grade nodes they give and
+// the largest change. The largest change is kept in locals through the
+// loop: held in the workspace, it would be reloaded after every store of a
+// flow or demand.
+FlowSums updateLinkFlows(Context& c, double relax) {
   auto& st = c.st;
   auto& ws = c.ws;
-  const int nn = static_cast<int>(c.net.nodes.size());
   const int nl = static_cast<int>(c.net.links.size());
-  for (int i = 0; i < nn; ++i)
-    if (ws.nodeColumn[i] < 0) st.demand[i] = 0.0;
-  double qsum = 0.0, dqsum = 0.0;
-  ws.maxFlowChange = 0.0;
-  ws.maxFlowChangeLink = 0;
-  ws.maxFlowChangeNode = -1;
+  FlowSums sums;
+  double maxChange = 0.0;
+  int maxLink = 0;
   for (int k = 0; k < nl; ++k) {
     const SolverLink& l = ws.links[k];
     const int n1 = l.from, n2 = l.to;
@@ -215,17 +219,32 @@ double updateFlows(Context& c, double relax) {
     // A constant-power pump's flow must stay positive.
     if (l.type == LinkType::Pump && dq > st.flow[k] && isConstantPowerPump(c, k)) dq = st.flow[k] / 2.0;
     st.flow[k] -= dq;
-    qsum += std::fabs(st.flow[k]);
-    dqsum += std::fabs(dq);
+    sums.flow += std::fabs(st.flow[k]);
+    sums.change += std::fabs(dq);
     if (st.status[k] > SolverLinkStatus::Closed) {
       if (l.fromColumn < 0) st.demand[n1] -= st.flow[k];
       if (l.toColumn < 0) st.demand[n2] += st.flow[k];
     }
-    if (std::fabs(dq) > ws.maxFlowChange) {
-      ws.maxFlowChange = std::fabs(dq);
-      ws.maxFlowChangeLink = k;
+    if (std::fabs(dq) > maxChange) {
+      maxChange = std::fabs(dq);
+      maxLink = k;
     }
   }
+  ws.maxFlowChange = maxChange;
+  ws.maxFlowChangeLink = maxLink;
+  ws.maxFlowChangeNode = -1;
+  return sums;
+}
+
+// Updates flows from the new heads; returns the relative flow change.
+double updateFlows(Context& c, double relax) {
+  auto& st = c.st;
+  auto& ws = c.ws;
+  const int nn = static_cast<int>(c.net.nodes.size());
+  for (int i = 0; i < nn; ++i)
+    if (ws.nodeColumn[i] < 0) st.demand[i] = 0.0;
+  const FlowSums links = updateLinkFlows(c, relax);
+  double qsum = links.flow, dqsum = links.change;
   for (int i = 0; i < nn; ++i) {
     if (ws.nodeColumn[i] < 0 || c.net.nodes[i].emitterCoeff <= 0.0) continue;
     double hloss, hgrad;
