@@ -55,11 +55,19 @@ void assembleLinks(Context& c) {
   }
 }
 
-void assembleEmitters(Context& c) {
+// The junctions with an emitter, in node order, listed once per period
+// (a setter may change an emitter between periods, never within one): the
+// trials' emitter loops then pass over no node records.
+void listEmitters(Context& c) {
+  c.ws.emitterNodes.clear();
   const int nn = static_cast<int>(c.net.nodes.size());
-  for (int i = 0; i < nn; ++i) {
+  for (int i = 0; i < nn; ++i)
+    if (c.ws.nodeColumn[i] >= 0 && !(c.net.nodes[i].emitterCoeff <= 0.0)) c.ws.emitterNodes.push_back(i);
+}
+
+void assembleEmitters(Context& c) {
+  for (const int i : c.ws.emitterNodes) {
     const int col = c.ws.nodeColumn[i];
-    if (col < 0 || c.net.nodes[i].emitterCoeff <= 0.0) continue;
     double hloss, hgrad;
     emitterHeadloss(c, i, hloss, hgrad);
     addToDiagonalAt(c.ws.system, col, 1.0 / hgrad);
@@ -245,8 +253,7 @@ double updateFlows(Context& c, double relax) {
     if (ws.nodeColumn[i] < 0) st.demand[i] = 0.0;
   const FlowSums links = updateLinkFlows(c, relax);
   double qsum = links.flow, dqsum = links.change;
-  for (int i = 0; i < nn; ++i) {
-    if (ws.nodeColumn[i] < 0 || c.net.nodes[i].emitterCoeff <= 0.0) continue;
+  for (const int i : ws.emitterNodes) {
     double hloss, hgrad;
     emitterHeadloss(c, i, hloss, hgrad);
     const double dq = (hloss - (st.head[i] - c.net.nodes[i].elevationFt)) / hgrad;
@@ -346,6 +353,7 @@ int solvePeriod(Context& c, int& trials, double& relativeError) {
   const bool full = o.statusReport && o.statusFull;
   std::vector<SolverLinkStatus> before;
   if (full) logBalancing(c);
+  listEmitters(c);
   while (trials <= maxTrials) {
     headlossCoefficients(c);
     assembleSystem(c);

@@ -80,6 +80,7 @@ std::shared_ptr<HydraulicState::Workspace> freshWorkspace(Project& project) {
   reuseStorage(ws->consumerFlow, old->consumerFlow);
   reuseStorage(ws->links, old->links);
   reuseStorage(ws->nodeColumn, old->nodeColumn);
+  reuseStorage(ws->emitterNodes, old->emitterNodes);
   reuseStorage(ws->roughnessPow, old->roughnessPow);
   reuseStorage(ws->diameterPow, old->diameterPow);
   reuseStorage(ws->flowPow, old->flowPow);

@@ -111,6 +111,7 @@ struct HydraulicState::Workspace {
   std::vector<double> consumerFlow; // per node: delivered demand during the trials (PDA)
   std::vector<hydraulics::SolverLink> links;  // per link: ends, columns, slot and kind
   std::vector<int> nodeColumn;      // per node: column of its head in the ordered system, -1 for fixed grade
+  std::vector<int> emitterNodes;    // the junctions with an emitter in the period being solved
   std::vector<hydraulics::PowMemo> roughnessPow, diameterPow;  // per link: powers of its resistance
   std::vector<hydraulics::PowMemo> flowPow;     // per link: its last flow power (pipe or pump curve)
   std::vector<hydraulics::FrictionMemo> friction;  // per link: its last Darcy-Weisbach friction factor
