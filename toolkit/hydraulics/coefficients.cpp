@@ -439,7 +439,7 @@ void headlossCoefficients(Context& c) {
   const int nl = static_cast<int>(c.net.links.size());
   formMissingPowers(c);
   for (int k = 0; k < nl; ++k) {
-    switch (c.net.links[k].type) {
+    switch (c.ws.links[k].type) {
       case LinkType::CvPipe:
       case LinkType::Pipe: pipeCoefficients(c, k); break;
       case LinkType::Pump: pumpCoefficients(c, k); break;

@@ -13,54 +13,65 @@ namespace engine {
 namespace hydraulics {
 namespace {
 
-void addDiagonal(Context& c, int unknown, double v) {
-  systemValues(c.ws.system)[c.ws.system.diagonalSlot[unknown]] += v;
-}
-
 void addLinkToMatrix(Context& c, int k, double p) {
-  if (c.ws.offSlot[k] >= 0) systemValues(c.ws.system)[c.ws.offSlot[k]] -= p;
+  const int slot = c.ws.links[k].offSlot;
+  if (slot >= 0) systemValues(c.ws.system)[slot] -= p;
 }
 
-// Link terms: each link adds p to its end nodes' diagonals, -p off the
-// diagonal, its flow correction to the right-hand side and, for a fixed-grade
-// end, p times that head to the other end.
+// A link's terms: p on its end nodes' diagonals, -p off the diagonal, its
+// flow correction to the right-hand side and, for a fixed-grade end, p times
+// that head to the other end.
+inline void addLinkTerms(Context& c, int k, double p, double correction) {
+  const SolverLink& l = c.ws.links[k];
+  SparseSystem& system = c.ws.system;
+  addLinkToMatrix(c, k, p);
+  if (l.fromColumn >= 0) {
+    addToDiagonalAt(system, l.fromColumn, p);
+    addToRhsAt(system, l.fromColumn, correction);
+  } else if (l.toColumn >= 0) {
+    addToRhsAt(system, l.toColumn, p * c.st.head[l.from]);
+  }
+  if (l.toColumn >= 0) {
+    addToDiagonalAt(system, l.toColumn, p);
+    addToRhsAt(system, l.toColumn, -correction);
+  } else if (l.fromColumn >= 0) {
+    addToRhsAt(system, l.fromColumn, p * c.st.head[l.to]);
+  }
+}
+
+// Every link with a gradient adds its terms and moves its flow between its
+// end nodes' net inflows.
 void assembleLinks(Context& c) {
   const int nl = static_cast<int>(c.net.links.size());
   auto& ws = c.ws;
   for (int k = 0; k < nl; ++k) {
     const double p = ws.p[k];
     if (p == 0.0) continue;
-    const Link& link = c.net.links[k];
-    const int n1 = link.from, n2 = link.to;
+    const SolverLink& l = ws.links[k];
     const double q = c.st.flow[k];
-    ws.excessFlow[n1] -= q;
-    ws.excessFlow[n2] += q;
-    addLinkToMatrix(c, k, p);
-    const int u1 = ws.unknown[n1], u2 = ws.unknown[n2];
-    if (u1 >= 0) {
-      addDiagonal(c, u1, p);
-      addToRhs(ws.system, u1, ws.y[k]);
-    } else if (u2 >= 0) {
-      addToRhs(ws.system, u2, p * c.st.head[n1]);
-    }
-    if (u2 >= 0) {
-      addDiagonal(c, u2, p);
-      addToRhs(ws.system, u2, -ws.y[k]);
-    } else if (u1 >= 0) {
-      addToRhs(ws.system, u1, p * c.st.head[n2]);
-    }
+    ws.excessFlow[l.from] -= q;
+    ws.excessFlow[l.to] += q;
+    addLinkTerms(c, k, p, ws.y[k]);
   }
 }
 
-void assembleEmitters(Context& c) {
+// The junctions with an emitter, in node order, listed once per period
+// (a setter may change an emitter between periods, never within one): the
+// trials' emitter loops then pass over no node records.
+void listEmitters(Context& c) {
+  c.ws.emitterNodes.clear();
   const int nn = static_cast<int>(c.net.nodes.size());
-  for (int i = 0; i < nn; ++i) {
-    const int u = c.ws.unknown[i];
-    if (u < 0 || c.net.nodes[i].emitterCoeff <= 0.0) continue;
+  for (int i = 0; i < nn; ++i)
+    if (c.ws.nodeColumn[i] >= 0 && !(c.net.nodes[i].emitterCoeff <= 0.0)) c.ws.emitterNodes.push_back(i);
+}
+
+void assembleEmitters(Context& c) {
+  for (const int i : c.ws.emitterNodes) {
+    const int col = c.ws.nodeColumn[i];
     double hloss, hgrad;
     emitterHeadloss(c, i, hloss, hgrad);
-    addDiagonal(c, u, 1.0 / hgrad);
-    addToRhs(c.ws.system, u, (hloss + c.net.nodes[i].elevationFt) / hgrad);
+    addToDiagonalAt(c.ws.system, col, 1.0 / hgrad);
+    addToRhsAt(c.ws.system, col, (hloss + c.net.nodes[i].elevationFt) / hgrad);
     c.ws.excessFlow[i] -= c.st.emitterFlow[i];
   }
 }
@@ -78,22 +89,22 @@ void assembleDemands(Context& c) {
   pdaLimits(c, dp, n);
   const int nn = static_cast<int>(c.net.nodes.size());
   for (int i = 0; i < nn; ++i) {
-    const int u = c.ws.unknown[i];
-    if (u < 0 || c.st.fullDemand[i] <= 0.0) continue;
+    const int col = c.ws.nodeColumn[i];
+    if (col < 0 || c.st.fullDemand[i] <= 0.0) continue;
     double hloss, hgrad;
     demandHeadloss(c, i, dp, n, hloss, hgrad);
-    addDiagonal(c, u, 1.0 / hgrad);
-    addToRhs(c.ws.system, u, (hloss + c.net.nodes[i].elevationFt + c.net.options.minPressure) / hgrad);
+    addToDiagonalAt(c.ws.system, col, 1.0 / hgrad);
+    addToRhsAt(c.ws.system, col, (hloss + c.net.nodes[i].elevationFt + c.net.options.minPressure) / hgrad);
   }
 }
 
 void assembleNodes(Context& c) {
   const int nn = static_cast<int>(c.net.nodes.size());
   for (int i = 0; i < nn; ++i) {
-    const int u = c.ws.unknown[i];
-    if (u < 0) continue;
+    const int col = c.ws.nodeColumn[i];
+    if (col < 0) continue;
     c.ws.excessFlow[i] -= c.ws.consumerFlow[i];
-    addToRhs(c.ws.system, u, c.ws.excessFlow[i]);
+    addToRhsAt(c.ws.system, col, c.ws.excessFlow[i]);
   }
 }
 
@@ -103,32 +114,15 @@ void assembleNodes(Context& c) {
 // coefficient of the fixed head. (EPANET 2.3.5's heads carry exactly this
 // coupling; its active PRVs have none.)
 void connectWeakly(Context& c, int k) {
-  const Link& link = c.net.links[k];
-  const int u2 = c.ws.unknown[link.to];
+  const int col2 = c.ws.links[k].toColumn;
   addLinkToMatrix(c, k, 1.0 / kBigCoeff);
-  if (u2 >= 0) addDiagonal(c, u2, 1.0 / kBigCoeff);
+  if (col2 >= 0) addToDiagonalAt(c.ws.system, col2, 1.0 / kBigCoeff);
 }
 
 // Open, closed or XPRESSURE control valve: plain valve coefficients.
 void assembleInactiveValve(Context& c, int k) {
   valveHeadlossCoefficients(c, k);
-  const Link& link = c.net.links[k];
-  const double p = c.ws.p[k];
-  const double corr = c.ws.y[k] - c.st.flow[k];
-  const int u1 = c.ws.unknown[link.from], u2 = c.ws.unknown[link.to];
-  addLinkToMatrix(c, k, p);
-  if (u1 >= 0) {
-    addDiagonal(c, u1, p);
-    addToRhs(c.ws.system, u1, corr);
-  } else if (u2 >= 0) {
-    addToRhs(c.ws.system, u2, p * c.st.head[link.from]);
-  }
-  if (u2 >= 0) {
-    addDiagonal(c, u2, p);
-    addToRhs(c.ws.system, u2, -corr);
-  } else if (u1 >= 0) {
-    addToRhs(c.ws.system, u1, p * c.st.head[link.to]);
-  }
+  addLinkTerms(c, k, c.ws.p[k], c.ws.y[k] - c.st.flow[k]);
 }
 
 // PRV, PSV and FCV with a setting: an active PRV fixes the head downstream,
@@ -138,21 +132,21 @@ void assembleControlValves(Context& c) {
   for (const Valve& valve : c.net.valves) {
     const int k = valve.link;
     if (k < 0 || c.st.setting[k] == kMissingSetting) continue;
-    const Link& link = c.net.links[k];
-    const int n1 = link.from, n2 = link.to;
-    const int u1 = ws.unknown[n1], u2 = ws.unknown[n2];
+    const SolverLink& l = ws.links[k];
+    const int n1 = l.from, n2 = l.to;
+    const int col1 = l.fromColumn, col2 = l.toColumn;
     const bool active = c.st.status[k] == SolverLinkStatus::Active;
-    switch (link.type) {
+    switch (l.type) {
       case LinkType::Prv:
         if (active) {
           const double hset = c.net.nodes[n2].elevationFt + c.st.setting[k];
           ws.p[k] = 0.0;
           ws.y[k] = c.st.flow[k] + ws.excessFlow[n2];
-          if (u2 >= 0) {
-            addToRhs(ws.system, u2, hset * kBigCoeff);
-            addDiagonal(c, u2, kBigCoeff);
+          if (col2 >= 0) {
+            addToRhsAt(ws.system, col2, hset * kBigCoeff);
+            addToDiagonalAt(ws.system, col2, kBigCoeff);
           }
-          if (ws.excessFlow[n2] < 0.0 && u1 >= 0) addToRhs(ws.system, u1, ws.excessFlow[n2]);
+          if (ws.excessFlow[n2] < 0.0 && col1 >= 0) addToRhsAt(ws.system, col1, ws.excessFlow[n2]);
         } else {
           assembleInactiveValve(c, k);
         }
@@ -162,11 +156,11 @@ void assembleControlValves(Context& c) {
           const double hset = c.net.nodes[n1].elevationFt + c.st.setting[k];
           ws.p[k] = 0.0;
           ws.y[k] = c.st.flow[k] - ws.excessFlow[n1];
-          if (u1 >= 0) {
-            addToRhs(ws.system, u1, hset * kBigCoeff);
-            addDiagonal(c, u1, kBigCoeff);
+          if (col1 >= 0) {
+            addToRhsAt(ws.system, col1, hset * kBigCoeff);
+            addToDiagonalAt(ws.system, col1, kBigCoeff);
           }
-          if (ws.excessFlow[n1] > 0.0 && u2 >= 0) addToRhs(ws.system, u2, ws.excessFlow[n1]);
+          if (ws.excessFlow[n1] > 0.0 && col2 >= 0) addToRhsAt(ws.system, col2, ws.excessFlow[n1]);
           connectWeakly(c, k);
         } else {
           assembleInactiveValve(c, k);
@@ -178,11 +172,11 @@ void assembleControlValves(Context& c) {
           ws.excessFlow[n1] -= q;
           ws.excessFlow[n2] += q;
           ws.y[k] = c.st.flow[k] - q;
-          if (u1 >= 0) addToRhs(ws.system, u1, -q);
-          if (u2 >= 0) addToRhs(ws.system, u2, q);
+          if (col1 >= 0) addToRhsAt(ws.system, col1, -q);
+          if (col2 >= 0) addToRhsAt(ws.system, col2, q);
           addLinkToMatrix(c, k, 1.0 / kBigCoeff);
-          if (u1 >= 0) addDiagonal(c, u1, 1.0 / kBigCoeff);
-          if (u2 >= 0) addDiagonal(c, u2, 1.0 / kBigCoeff);
+          if (col1 >= 0) addToDiagonalAt(ws.system, col1, 1.0 / kBigCoeff);
+          if (col2 >= 0) addToDiagonalAt(ws.system, col2, 1.0 / kBigCoeff);
           ws.p[k] = 1.0 / kBigCoeff;
         } else {
           assembleInactiveValve(c, k);
@@ -203,42 +197,63 @@ void assembleSystem(Context& c) {
   assembleControlValves(c);
 }
 
+bool isConstantPowerPump(const Context& c, int k) {
+  const int pump = c.net.links[k].pump;
+  return pump >= 0 && c.ws.pumps[pump].kind == PumpKind::ConstantPower;
+}
+
+// The sums of |flow| and |flow change| the convergence test compares.
+struct FlowSums {
+  double flow = 0.0, change = 0.0;
+};
+
+// The links' new flows, the net outflows of fixed-grade nodes they give and
+// the largest change. The largest change is kept in locals through the
+// loop: held in the workspace, it would be reloaded after every store of a
+// flow or demand.
+FlowSums updateLinkFlows(Context& c, double relax) {
+  auto& st = c.st;
+  auto& ws = c.ws;
+  const int nl = static_cast<int>(c.net.links.size());
+  FlowSums sums;
+  double maxChange = 0.0;
+  int maxLink = 0;
+  for (int k = 0; k < nl; ++k) {
+    const SolverLink& l = ws.links[k];
+    const int n1 = l.from, n2 = l.to;
+    const double dh = st.head[n1] - st.head[n2];
+    double dq = ws.y[k] - ws.p[k] * dh;
+    dq *= relax;
+    // A constant-power pump's flow must stay positive.
+    if (l.type == LinkType::Pump && dq > st.flow[k] && isConstantPowerPump(c, k)) dq = st.flow[k] / 2.0;
+    st.flow[k] -= dq;
+    sums.flow += std::fabs(st.flow[k]);
+    sums.change += std::fabs(dq);
+    if (st.status[k] > SolverLinkStatus::Closed) {
+      if (l.fromColumn < 0) st.demand[n1] -= st.flow[k];
+      if (l.toColumn < 0) st.demand[n2] += st.flow[k];
+    }
+    if (std::fabs(dq) > maxChange) {
+      maxChange = std::fabs(dq);
+      maxLink = k;
+    }
+  }
+  ws.maxFlowChange = maxChange;
+  ws.maxFlowChangeLink = maxLink;
+  ws.maxFlowChangeNode = -1;
+  return sums;
+}
+
 // Updates flows from the new heads; returns the relative flow change.
 double updateFlows(Context& c, double relax) {
   auto& st = c.st;
   auto& ws = c.ws;
   const int nn = static_cast<int>(c.net.nodes.size());
-  const int nl = static_cast<int>(c.net.links.size());
   for (int i = 0; i < nn; ++i)
-    if (ws.unknown[i] < 0) st.demand[i] = 0.0;
-  double qsum = 0.0, dqsum = 0.0;
-  ws.maxFlowChange = 0.0;
-  ws.maxFlowChangeLink = 0;
-  ws.maxFlowChangeNode = -1;
-  for (int k = 0; k < nl; ++k) {
-    const Link& link = c.net.links[k];
-    const int n1 = link.from, n2 = link.to;
-    const double dh = st.head[n1] - st.head[n2];
-    double dq = ws.y[k] - ws.p[k] * dh;
-    dq *= relax;
-    // A constant-power pump's flow must stay positive.
-    if (link.type == LinkType::Pump && link.pump >= 0 && ws.pumps[link.pump].kind == PumpKind::ConstantPower &&
-        dq > st.flow[k])
-      dq = st.flow[k] / 2.0;
-    st.flow[k] -= dq;
-    qsum += std::fabs(st.flow[k]);
-    dqsum += std::fabs(dq);
-    if (st.status[k] > SolverLinkStatus::Closed) {
-      if (ws.unknown[n1] < 0) st.demand[n1] -= st.flow[k];
-      if (ws.unknown[n2] < 0) st.demand[n2] += st.flow[k];
-    }
-    if (std::fabs(dq) > ws.maxFlowChange) {
-      ws.maxFlowChange = std::fabs(dq);
-      ws.maxFlowChangeLink = k;
-    }
-  }
-  for (int i = 0; i < nn; ++i) {
-    if (ws.unknown[i] < 0 || c.net.nodes[i].emitterCoeff <= 0.0) continue;
+    if (ws.nodeColumn[i] < 0) st.demand[i] = 0.0;
+  const FlowSums links = updateLinkFlows(c, relax);
+  double qsum = links.flow, dqsum = links.change;
+  for (const int i : ws.emitterNodes) {
     double hloss, hgrad;
     emitterHeadloss(c, i, hloss, hgrad);
     const double dq = (hloss - (st.head[i] - c.net.nodes[i].elevationFt)) / hgrad;
@@ -254,7 +269,7 @@ double updateFlows(Context& c, double relax) {
     double dp, n;
     pdaLimits(c, dp, n);
     for (int i = 0; i < nn; ++i) {
-      if (ws.unknown[i] < 0 || st.fullDemand[i] <= 0.0) continue;
+      if (ws.nodeColumn[i] < 0 || st.fullDemand[i] <= 0.0) continue;
       double hloss, hgrad;
       demandHeadloss(c, i, dp, n, hloss, hgrad);
       double dq = (hloss - (st.head[i] - c.net.nodes[i].elevationFt - c.net.options.minPressure)) / hgrad;
@@ -283,8 +298,8 @@ double maxHeadError(Context& c) {
   const int nl = static_cast<int>(c.net.links.size());
   for (int k = 0; k < nl; ++k) {
     if (c.st.status[k] <= SolverLinkStatus::Closed || c.ws.p[k] == 0.0) continue;
-    const Link& link = c.net.links[k];
-    const double dh = c.st.head[link.from] - c.st.head[link.to];
+    const SolverLink& l = c.ws.links[k];
+    const double dh = c.st.head[l.from] - c.st.head[l.to];
     const double err = std::fabs(dh - c.ws.y[k] / c.ws.p[k]);
     if (err > worst) {
       worst = err;
@@ -304,7 +319,7 @@ bool demandsMatchPressures(const Context& c) {
   const int nn = static_cast<int>(c.net.nodes.size());
   for (int i = 0; i < nn; ++i) {
     const double full = c.st.fullDemand[i];
-    if (c.ws.unknown[i] < 0 || full <= 0.0) continue;
+    if (c.ws.nodeColumn[i] < 0 || full <= 0.0) continue;
     const double pressure = c.st.head[i] - c.net.nodes[i].elevationFt;
     double expected = full;
     if (pressure <= o.minPressure) expected = 0.0;
@@ -338,6 +353,7 @@ int solvePeriod(Context& c, int& trials, double& relativeError) {
   const bool full = o.statusReport && o.statusFull;
   std::vector<SolverLinkStatus> before;
   if (full) logBalancing(c);
+  listEmitters(c);
   while (trials <= maxTrials) {
     headlossCoefficients(c);
     assembleSystem(c);
@@ -356,7 +372,7 @@ int solvePeriod(Context& c, int& trials, double& relativeError) {
       break;
     }
     for (int i = 0; i < nn; ++i)
-      if (c.ws.unknown[i] >= 0) c.st.head[i] = solutionOf(c.ws.system, c.ws.unknown[i]);
+      if (c.ws.nodeColumn[i] >= 0) c.st.head[i] = solutionAt(c.ws.system, c.ws.nodeColumn[i]);
     relativeError = updateFlows(c, relax);
     if (full) {
       logTrial(c, trials, relativeError);
@@ -378,7 +394,6 @@ int solvePeriod(Context& c, int& trials, double& relativeError) {
       // Valve switches, then the trial's largest changes once the flows have
       // settled (whatever the other criteria say), then the link switches.
       logSwitches(c, before);
-      before = c.st.status;
       if (relativeError <= o.accuracy) logLargestChanges(c, maxHeadError(c));
     }
 
@@ -405,7 +420,7 @@ int solvePeriod(Context& c, int& trials, double& relativeError) {
   // Junction results: actual outflow (delivered demand plus emitter) in
   // demand, the requested demand in fullDemand.
   for (int i = 0; i < nn; ++i) {
-    if (c.ws.unknown[i] < 0) continue;
+    if (c.ws.nodeColumn[i] < 0) continue;
     c.st.demand[i] = c.ws.consumerFlow[i] + c.st.emitterFlow[i];
   }
   c.st.iterations = trials;

@@ -78,7 +78,9 @@ std::shared_ptr<HydraulicState::Workspace> freshWorkspace(Project& project) {
   reuseStorage(ws->y, old->y);
   reuseStorage(ws->excessFlow, old->excessFlow);
   reuseStorage(ws->consumerFlow, old->consumerFlow);
-  reuseStorage(ws->offSlot, old->offSlot);
+  reuseStorage(ws->links, old->links);
+  reuseStorage(ws->nodeColumn, old->nodeColumn);
+  reuseStorage(ws->emitterNodes, old->emitterNodes);
   reuseStorage(ws->roughnessPow, old->roughnessPow);
   reuseStorage(ws->diameterPow, old->diameterPow);
   reuseStorage(ws->flowPow, old->flowPow);
@@ -98,8 +100,8 @@ std::shared_ptr<HydraulicState::Workspace> freshWorkspace(Project& project) {
   reuseStorage(to.columnStart, from.columnStart);
   reuseStorage(to.rowOf, from.rowOf);
   reuseStorage(to.rhs, from.rhs);
-  reuseStorage(to.nextColumn, from.nextColumn);
-  reuseStorage(to.firstEntry, from.firstEntry);
+  reuseStorage(to.updateStart, from.updateStart);
+  reuseStorage(to.updates, from.updates);
   reuseStorage(to.update, from.update);
   return ws;
 }

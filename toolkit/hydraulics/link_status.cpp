@@ -158,7 +158,7 @@ bool linkStatusChecks(Context& c) {
   bool change = false;
   const int nl = static_cast<int>(c.net.links.size());
   for (int k = 0; k < nl; ++k) {
-    const Link& link = c.net.links[k];
+    const SolverLink& link = c.ws.links[k];
     const int n1 = link.from, n2 = link.to;
     const double dh = c.st.head[n1] - c.st.head[n2];
     const SolverLinkStatus before = c.st.status[k];
@@ -168,7 +168,7 @@ bool linkStatusChecks(Context& c) {
       c.st.status[k] = pumpStatus(c, k, -dh);
     if (link.type == LinkType::Fcv && c.st.setting[k] != kMissingSetting)
       c.st.status[k] = fcvStatus(c, k, before, c.st.head[n1], c.st.head[n2]);
-    if (isFixedGrade(c, n1) || isFixedGrade(c, n2)) tankLinkStatus(c, k);
+    if (link.fromColumn < 0 || link.toColumn < 0) tankLinkStatus(c, k);
     if (before != c.st.status[k]) change = true;
   }
   return change;

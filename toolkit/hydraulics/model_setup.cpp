@@ -118,11 +118,19 @@ void buildWorkspace(Context& c) {
     if (a >= 0 && b >= 0 && a != b) pairs.emplace_back(a, b);
   }
   buildSparseSystemKept(ws.system, count, pairs);
-  ws.offSlot.assign(nl, -1);
+  ws.nodeColumn.assign(nn, -1);
+  for (int i = 0; i < nn; ++i) ws.nodeColumn[i] = columnOf(ws.system, ws.unknown[i]);
+  ws.links.assign(nl, SolverLink());
   for (int k = 0; k < nl; ++k) {
     const Link& link = c.net.links[k];
+    SolverLink& l = ws.links[k];
+    l.from = link.from;
+    l.to = link.to;
+    l.type = link.type;
     if (link.from < 0 || link.to < 0 || link.from >= nn || link.to >= nn) continue;
-    ws.offSlot[k] = offDiagonalSlot(ws.system, ws.unknown[link.from], ws.unknown[link.to]);
+    l.fromColumn = ws.nodeColumn[link.from];
+    l.toColumn = ws.nodeColumn[link.to];
+    l.offSlot = offDiagonalSlot(ws.system, ws.unknown[link.from], ws.unknown[link.to]);
   }
 
   ws.adjStart.assign(nn + 1, 0);

@@ -41,7 +41,8 @@ void visitSharedArrays(Visit&& visit) {
   visit([](auto& w) -> auto& { return w.y; });
   visit([](auto& w) -> auto& { return w.excessFlow; });
   visit([](auto& w) -> auto& { return w.consumerFlow; });
-  visit([](auto& w) -> auto& { return w.offSlot; });
+  visit([](auto& w) -> auto& { return w.links; });
+  visit([](auto& w) -> auto& { return w.nodeColumn; });
   visit([](auto& w) -> auto& { return w.adjStart; });
   visit([](auto& w) -> auto& { return w.adjLink; });
   visit([](auto& w) -> auto& { return w.loggedLinkStatus; });
@@ -52,8 +53,8 @@ void visitSharedArrays(Visit&& visit) {
   visit([](auto& w) -> auto& { return w.system.columnStart; });
   visit([](auto& w) -> auto& { return w.system.rowOf; });
   visit([](auto& w) -> auto& { return w.system.rhs; });
-  visit([](auto& w) -> auto& { return w.system.nextColumn; });
-  visit([](auto& w) -> auto& { return w.system.firstEntry; });
+  visit([](auto& w) -> auto& { return w.system.updateStart; });
+  visit([](auto& w) -> auto& { return w.system.updates; });
   visit([](auto& w) -> auto& { return w.system.update; });
 }
 

@@ -85,6 +85,17 @@ inline std::uint64_t bitsOf(double v) {
 // Declared here, defined with the engine's pow in coefficients.cpp.
 double memoPow(PowMemo& memo, double x, double y);
 
+// A link as the trial loops read it, in a few bytes instead of the network's
+// whole record: its ends, the columns of their heads in the ordered system
+// (-1 for a fixed-grade end), the slot of its entry off the diagonal (-1 if
+// an end is fixed) and its kind. Fixed while the solver is open.
+struct SolverLink {
+  int from = -1, to = -1;
+  int fromColumn = -1, toColumn = -1;
+  int offSlot = -1;
+  LinkType type = LinkType::Pipe;
+};
+
 }  // namespace hydraulics
 
 // The run's flow balance for the status report: flows in cfs, summed as
@@ -106,7 +117,9 @@ struct HydraulicState::Workspace {
   std::vector<double> p, y;         // per link: inverse headloss gradient and flow correction
   std::vector<double> excessFlow;   // per node: net inflow during assembly
   std::vector<double> consumerFlow; // per node: delivered demand during the trials (PDA)
-  std::vector<int> offSlot;         // per link: matrix slot of its off-diagonal entry, -1
+  std::vector<hydraulics::SolverLink> links;  // per link: ends, columns, slot and kind
+  std::vector<int> nodeColumn;      // per node: column of its head in the ordered system, -1 for fixed grade
+  std::vector<int> emitterNodes;    // the junctions with an emitter in the period being solved
   std::vector<hydraulics::PowMemo> roughnessPow, diameterPow;  // per link: powers of its resistance
   std::vector<hydraulics::PowMemo> flowPow;     // per link: its last flow power (pipe or pump curve)
   std::vector<hydraulics::FrictionMemo> friction;  // per link: its last Darcy-Weisbach friction factor
@@ -215,11 +228,12 @@ const char* statusWord(SolverLinkStatus status);  // "open", "closed", ...
 void writeStatusHeader(Context& c);
 // STATUS FULL: the period's heading, each trial's flow change, the largest
 // flow change and head error once converged, and the statuses a trial's
-// checks switched (from the statuses before them).
+// checks switched (from the statuses before them, which logSwitches brings
+// up to date in the states it reports).
 void logBalancing(Context& c);
 void logTrial(Context& c, int trial, double relativeError);
 void logLargestChanges(Context& c, double headError);
-void logSwitches(Context& c, const std::vector<SolverLinkStatus>& before);
+void logSwitches(Context& c, std::vector<SolverLinkStatus>& before);
 // Adds the period just solved, held for dt seconds, to the flow balance;
 // writes the balance when the run has reached its end (dt == 0).
 void addToFlowBalance(Context& c, long dt);

@@ -63,6 +63,37 @@ void symbolicFactor(SparseSystem& s, const std::vector<int>& start, const std::v
   for (int j = 0; j < n; ++j) std::copy(rows[j].begin(), rows[j].end(), s.rowOf.begin() + s.columnStart[j]);
 }
 
+// The order in which the factorisation updates each column: the columns
+// waiting to update column j are chained from next[j], most recently
+// chained first; after updating j, column k moves to the chain of its next
+// row. Walked once here on the structure, so that the numeric factorisation
+// needs no chains.
+void updateSchedule(SparseSystem& s) {
+  const int n = s.size;
+  std::vector<int> next(n, -1), first(n, 0);
+  auto chain = [&](int k, int entry) {
+    first[k] = entry;
+    const int row = s.rowOf[entry];
+    next[k] = next[row];
+    next[row] = k;
+  };
+  s.updateStart.assign(n + 1, 0);
+  s.updates.clear();
+  s.updates.reserve(s.rowOf.size());
+  for (int j = 0; j < n; ++j) {
+    s.updateStart[j] = static_cast<int>(s.updates.size());
+    for (int k = next[j]; k >= 0;) {
+      const int following = next[k];
+      const int entry = first[k], end = s.columnStart[k + 1];
+      s.updates.push_back(ColumnUpdate{entry, end});
+      if (entry + 1 < end) chain(k, entry + 1);
+      k = following;
+    }
+    if (s.columnStart[j] < s.columnStart[j + 1]) chain(j, s.columnStart[j]);
+  }
+  s.updateStart[n] = static_cast<int>(s.updates.size());
+}
+
 }  // namespace
 
 void buildSparseSystem(SparseSystem& system, int size, const std::vector<std::pair<int, int>>& pairs) {
@@ -76,8 +107,7 @@ void buildSparseSystem(SparseSystem& system, int size, const std::vector<std::pa
   symbolicFactor(system, start, neighbours);
   system.values.assign(size + system.rowOf.size(), 0.0);
   system.rhs.assign(size, 0.0);
-  system.nextColumn.assign(size, -1);
-  system.firstEntry.assign(size, 0);
+  updateSchedule(system);
   system.update.assign(size, 0.0);
 }
 
@@ -99,46 +129,30 @@ int factorAndSolve(SparseSystem& s) {
   double* lower = s.values.data() + n;
   const int* colStart = s.columnStart.data();
   const int* rowOf = s.rowOf.data();
-  int* next = s.nextColumn.data();
-  int* first = s.firstEntry.data();
+  const int* updateStart = s.updateStart.data();
+  const ColumnUpdate* updates = s.updates.data();
   double* update = s.update.data();
-  std::fill(s.nextColumn.begin(), s.nextColumn.end(), -1);
-  std::fill(s.update.begin(), s.update.end(), 0.0);
 
-  // Columns waiting to update column j are chained from next[j]; after
-  // updating j, column k moves to the chain of its next row.
-  auto chain = [&](int k, int entry) {
-    first[k] = entry;
-    const int row = rowOf[entry];
-    next[k] = next[row];
-    next[row] = k;
-  };
   for (int j = 0; j < n; ++j) {
     double diagUpdate = 0.0;
-    for (int k = next[j]; k >= 0;) {
-      const int following = next[k];
-      const int entry = first[k];
+    for (int u = updateStart[j]; u < updateStart[j + 1]; ++u) {
+      const int entry = updates[u].entry, end = updates[u].end;
       const double ljk = lower[entry];
       diagUpdate += ljk * ljk;
-      const int begin = entry + 1, end = colStart[k + 1];
-      if (begin < end) {
-        chain(k, begin);
-        for (int e = begin; e < end; ++e) update[rowOf[e]] += lower[e] * ljk;
-      }
-      k = following;
+      for (int e = entry + 1; e < end; ++e) update[rowOf[e]] += lower[e] * ljk;
     }
     double pivot = diag[j] - diagUpdate;
-    if (!(pivot > 0.0)) return s.unknownAt[j];
+    if (!(pivot > 0.0)) {
+      // The work space must be zero for the next factorisation.
+      std::fill(s.update.begin(), s.update.end(), 0.0);
+      return s.unknownAt[j];
+    }
     pivot = std::sqrt(pivot);
     diag[j] = pivot;
-    const int begin = colStart[j], end = colStart[j + 1];
-    if (begin < end) {
-      chain(j, begin);
-      for (int e = begin; e < end; ++e) {
-        const int row = rowOf[e];
-        lower[e] = (lower[e] - update[row]) / pivot;
-        update[row] = 0.0;
-      }
+    for (int e = colStart[j]; e < colStart[j + 1]; ++e) {
+      const int row = rowOf[e];
+      lower[e] = (lower[e] - update[row]) / pivot;
+      update[row] = 0.0;
     }
   }
 

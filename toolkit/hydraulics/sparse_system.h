@@ -7,10 +7,12 @@
 // factorises in place, without allocating.
 //
 // The factorisation is left-looking and column-oriented: column j gathers
-// the updates of the earlier columns that reach it in the order they are
-// linked to it. The heads of near-still parts of a network (dead ends, zones
-// behind closed links) carry the rounding of that exact sequence of
-// operations into their flows, so the sequence is kept as it is.
+// the updates of the earlier columns that reach it in the order a linked
+// chain of waiting columns gives them. The heads of near-still parts of a
+// network (dead ends, zones behind closed links) carry the rounding of that
+// exact sequence of operations into their flows, so the sequence is kept as
+// it is. It depends on the structure only, so it is listed once per network
+// and every factorisation follows the list.
 #pragma once
 
 #include <algorithm>
@@ -19,6 +21,13 @@
 
 namespace engine {
 namespace hydraulics {
+
+// One earlier column k updating column j: entry is k's entry in row j, end
+// the end of column k; the entries after `entry` update the rows below j.
+struct ColumnUpdate {
+  int entry;
+  int end;
+};
 
 struct SparseSystem {
   int size = 0;
@@ -31,9 +40,11 @@ struct SparseSystem {
   std::vector<int> columnStart;  // size + 1 offsets into rowOf
   std::vector<int> rowOf;        // row of each entry below the diagonal
   std::vector<double> rhs;       // by column; the solution on return
-  // Factorisation work space.
-  std::vector<int> nextColumn, firstEntry;
-  std::vector<double> update;
+  // The updates of column j, in the order they are applied, are
+  // updates[updateStart[j] .. updateStart[j + 1]).
+  std::vector<int> updateStart;
+  std::vector<ColumnUpdate> updates;
+  std::vector<double> update;  // factorisation work space, zero between columns
 };
 
 // Builds the ordering and the structure of L from the pairs of unknowns that
@@ -52,6 +63,13 @@ inline void clearSystem(SparseSystem& system) {
 }
 inline void addToRhs(SparseSystem& system, int unknown, double value) { system.rhs[system.position[unknown]] += value; }
 inline double solutionOf(const SparseSystem& system, int unknown) { return system.rhs[system.position[unknown]]; }
+
+// The same by column of the ordered system, for callers that keep the
+// columns of their unknowns. A column's diagonal entry is values[column].
+inline int columnOf(const SparseSystem& system, int unknown) { return unknown < 0 ? -1 : system.position[unknown]; }
+inline void addToDiagonalAt(SparseSystem& system, int column, double value) { system.values[column] += value; }
+inline void addToRhsAt(SparseSystem& system, int column, double value) { system.rhs[column] += value; }
+inline double solutionAt(const SparseSystem& system, int column) { return system.rhs[column]; }
 
 // Factorises and solves. Returns -1 on success, otherwise the unknown whose
 // pivot was not positive (the matrix is ill-conditioned there).

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "toolkit/hydraulics/solver_workspace.h"
@@ -173,21 +172,41 @@ void logLargestChanges(Context& c, double headError) {
 namespace {
 
 // A trial's status switch names only closed, open or active.
-const char* switchWord(SolverLinkStatus s) {
-  if (s <= SolverLinkStatus::Closed) return "closed";
-  if (s == SolverLinkStatus::Active) return "active";
+// The three states a switch is reported between.
+enum class SwitchState { Closed, Active, Open };
+
+SwitchState switchStateOf(SolverLinkStatus s) {
+  if (s <= SolverLinkStatus::Closed) return SwitchState::Closed;
+  if (s == SolverLinkStatus::Active) return SwitchState::Active;
+  return SwitchState::Open;
+}
+
+const char* switchWord(SwitchState s) {
+  switch (s) {
+    case SwitchState::Closed: return "closed";
+    case SwitchState::Active: return "active";
+    case SwitchState::Open: break;
+  }
   return "open";
 }
 
 }  // namespace
 
-void logSwitches(Context& c, const std::vector<SolverLinkStatus>& before) {
-  for (size_t k = 0; k < c.st.status.size() && k < before.size(); ++k) {
-    const char* from = switchWord(before[k]);
-    const char* to = switchWord(c.st.status[k]);
-    if (std::strcmp(from, to) == 0) continue;
+void logSwitches(Context& c, std::vector<SolverLinkStatus>& before) {
+  // Held apart from the vectors: writing a line could be any write to the
+  // compiler, which would otherwise reload them for every link.
+  const size_t n = std::min(c.st.status.size(), before.size());
+  const SolverLinkStatus* now = c.st.status.data();
+  SolverLinkStatus* was = before.data();
+  for (size_t k = 0; k < n; ++k) {
+    if (was[k] == now[k]) continue;  // most links, most trials
+    const SwitchState from = switchStateOf(was[k]);
+    const SwitchState to = switchStateOf(now[k]);
+    if (from == to) continue;
+    was[k] = now[k];
     const Link& link = c.net.links[k];
-    writeStatusLine(c, std::string("            ") + linkTypeWord(link.type) + " " + link.id + " switched from " + from + " to " + to);
+    writeStatusLine(c, std::string("            ") + linkTypeWord(link.type) + " " + link.id + " switched from " +
+                           switchWord(from) + " to " + switchWord(to));
   }
 }
 

@@ -160,4 +160,36 @@ TEST(SparseSystem, ReportsTheUnknownOfAZeroPivot) {
   EXPECT_TRUE(bad == 0 || bad == 1) << bad;
 }
 
+// A factorisation that stops at a bad pivot leaves no partial updates
+// behind: the next system solves to the bits a fresh one gives.
+TEST(SparseSystem, SolvesAfterABadPivotAsAFreshSystemDoes) {
+  const Edges edges = {{0, 1}, {1, 2}, {2, 3}, {0, 3}, {1, 3}, {3, 4}};
+  auto fill = [&](SparseSystem& s, double diagonal) {
+    engine::hydraulics::clearSystem(s);
+    double* values = engine::hydraulics::systemValues(s);
+    for (auto [a, b] : edges) {
+      values[s.diagonalSlot[a]] += 1.0;
+      values[s.diagonalSlot[b]] += 1.0;
+      values[engine::hydraulics::offDiagonalSlot(s, a, b)] -= 1.0;
+    }
+    for (int v = 0; v < 5; ++v) {
+      values[s.diagonalSlot[v]] += diagonal;
+      engine::hydraulics::addToRhs(s, v, 1.0 + v);
+    }
+  };
+  SparseSystem used, fresh;
+  engine::hydraulics::buildSparseSystem(used, 5, edges);
+  engine::hydraulics::buildSparseSystem(fresh, 5, edges);
+  // A Laplacian less 0.8 on the diagonal: the pivot of unknown 3 fails
+  // after the columns before it have sent updates to the rows below.
+  fill(used, -0.8);
+  ASSERT_EQ(engine::hydraulics::factorAndSolve(used), 3);
+  fill(used, 0.5);
+  fill(fresh, 0.5);
+  ASSERT_EQ(engine::hydraulics::factorAndSolve(used), -1);
+  ASSERT_EQ(engine::hydraulics::factorAndSolve(fresh), -1);
+  for (int v = 0; v < 5; ++v)
+    EXPECT_EQ(engine::hydraulics::solutionOf(used, v), engine::hydraulics::solutionOf(fresh, v)) << v;
+}
+
 }  // namespace
