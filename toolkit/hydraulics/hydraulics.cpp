@@ -81,6 +81,7 @@ std::shared_ptr<HydraulicState::Workspace> freshWorkspace(Project& project) {
   reuseStorage(ws->links, old->links);
   reuseStorage(ws->nodeColumn, old->nodeColumn);
   reuseStorage(ws->emitterNodes, old->emitterNodes);
+  reuseStorage(ws->checkedLinks, old->checkedLinks);
   reuseStorage(ws->roughnessPow, old->roughnessPow);
   reuseStorage(ws->diameterPow, old->diameterPow);
   reuseStorage(ws->flowPow, old->flowPow);

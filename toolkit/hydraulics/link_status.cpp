@@ -156,8 +156,7 @@ bool valveStatusChecks(Context& c) {
 
 bool linkStatusChecks(Context& c) {
   bool change = false;
-  const int nl = static_cast<int>(c.net.links.size());
-  for (int k = 0; k < nl; ++k) {
+  for (const int k : c.ws.checkedLinks) {
     const SolverLink& link = c.ws.links[k];
     const int n1 = link.from, n2 = link.to;
     const double dh = c.st.head[n1] - c.st.head[n2];

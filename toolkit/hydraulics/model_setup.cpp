@@ -132,6 +132,15 @@ void buildWorkspace(Context& c) {
     l.toColumn = ws.nodeColumn[link.to];
     l.offSlot = offDiagonalSlot(ws.system, ws.unknown[link.from], ws.unknown[link.to]);
   }
+  // Only check valves, pumps, FCVs and links to tanks or reservoirs have a
+  // status the trials' checks decide; a pipe between two junctions never
+  // takes one of the statuses the checks reset.
+  ws.checkedLinks.clear();
+  for (int k = 0; k < nl; ++k) {
+    const SolverLink& l = ws.links[k];
+    const bool checked = l.type == LinkType::CvPipe || l.type == LinkType::Pump || l.type == LinkType::Fcv;
+    if (checked || l.fromColumn < 0 || l.toColumn < 0) ws.checkedLinks.push_back(k);
+  }
 
   ws.adjStart.assign(nn + 1, 0);
   for (const Link& link : c.net.links) {

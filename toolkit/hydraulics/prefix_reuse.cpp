@@ -43,6 +43,7 @@ void visitSharedArrays(Visit&& visit) {
   visit([](auto& w) -> auto& { return w.consumerFlow; });
   visit([](auto& w) -> auto& { return w.links; });
   visit([](auto& w) -> auto& { return w.nodeColumn; });
+  visit([](auto& w) -> auto& { return w.checkedLinks; });
   visit([](auto& w) -> auto& { return w.adjStart; });
   visit([](auto& w) -> auto& { return w.adjLink; });
   visit([](auto& w) -> auto& { return w.loggedLinkStatus; });

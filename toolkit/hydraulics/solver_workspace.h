@@ -120,6 +120,7 @@ struct HydraulicState::Workspace {
   std::vector<hydraulics::SolverLink> links;  // per link: ends, columns, slot and kind
   std::vector<int> nodeColumn;      // per node: column of its head in the ordered system, -1 for fixed grade
   std::vector<int> emitterNodes;    // the junctions with an emitter in the period being solved
+  std::vector<int> checkedLinks;    // links the trials' status checks can change (fixed per open)
   std::vector<hydraulics::PowMemo> roughnessPow, diameterPow;  // per link: powers of its resistance
   std::vector<hydraulics::PowMemo> flowPow;     // per link: its last flow power (pipe or pump curve)
   std::vector<hydraulics::FrictionMemo> friction;  // per link: its last Darcy-Weisbach friction factor
