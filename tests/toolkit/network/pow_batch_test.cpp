@@ -139,9 +139,8 @@ using engine::PowBatchPath;
 
 const PowBatchPath kVectorPaths[] = {PowBatchPath::Avx2, PowBatchPath::Avx512};
 
-void skipWithoutPath(PowBatchPath path) {
-  if (!engine::powBatchHasPath(path))
-    GTEST_SKIP() << "no " << engine::powBatchPathName(path) << " path here (CPU without it, or no musl libm in this build)";
+std::string missingPathMessage(PowBatchPath path) {
+  return std::string("no ") + engine::powBatchPathName(path) + " path here (CPU without it, or no musl libm in this build)";
 }
 
 // Compares the batch pow on `path` with the scalar pow element by element:
@@ -178,7 +177,7 @@ class PowBatchBits : public ::testing::TestWithParam<std::tuple<PowBatchPath, Ar
 
 TEST_P(PowBatchBits, EqualsScalarPow) {
   const auto& [path, arguments] = GetParam();
-  skipWithoutPath(path);
+  if (!engine::powBatchHasPath(path)) GTEST_SKIP() << missingPathMessage(path);
   Rng rng(20240611);
   Arguments a;
   arguments.fill(a, rng);
@@ -202,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, PowBatchBits,
 class PowBatchPaths : public ::testing::TestWithParam<PowBatchPath> {};
 
 TEST_P(PowBatchPaths, VectorPathFormsSolverArguments) {
-  skipWithoutPath(GetParam());
+  if (!engine::powBatchHasPath(GetParam())) GTEST_SKIP() << missingPathMessage(GetParam());
   Rng rng(7);
   Arguments a;
   solverRange(a, rng);
