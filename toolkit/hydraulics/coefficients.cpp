@@ -333,13 +333,34 @@ void addLowerBarrier(double x, double& hloss, double& hgrad) {
 
 }  // namespace
 
+namespace {
+
+// The arguments of node i's emitter power |q|^(1/e - 1).
+void emitterPowArguments(const Context& c, int i, double& x, double& y) {
+  x = std::fabs(c.st.emitterFlow[i]);
+  y = c.ws.flowExponentEmitter - 1.0;
+}
+
+// The arguments of node i's pressure-driven demand power |d/D|^(n - 1);
+// false where d is 0 (the demand takes no power).
+bool demandPowArguments(const Context& c, int i, double n, double& x, double& y) {
+  const double r = c.ws.consumerFlow[i] / c.st.fullDemand[i];
+  x = std::fabs(r);
+  y = n - 1.0;
+  return r != 0.0;
+}
+
+}  // namespace
+
 void emitterHeadloss(const Context& c, int i, double& hloss, double& hgrad) {
   // Emitter: q = C p^e, held as head loss p = ke q^(1/e).
   const double qexp = c.ws.flowExponentEmitter;
   double ke = c.net.nodes[i].emitterCoeff;
   if (ke < kSmallCoeff) ke = kSmallCoeff;
   const double q = c.st.emitterFlow[i];
-  hgrad = qexp * ke * memoPow(c.ws.emitterPow[i], std::fabs(q), qexp - 1.0);
+  double x, y;
+  emitterPowArguments(c, i, x, y);
+  hgrad = qexp * ke * memoPow(c.ws.emitterPow[i], x, y);
   if (hgrad < kMinGradient) {
     hgrad = kMinGradient;
     hloss = hgrad * q;
@@ -357,10 +378,10 @@ void demandHeadloss(const Context& c, int i, double dp, double n, double& hloss,
   // loss of its own sign) plus the barriers that keep d within 0 and D.
   const double d = c.ws.consumerFlow[i];
   const double dfull = c.st.fullDemand[i];
-  const double r = d / dfull;
   double hp = 0.0, gp = 0.0;
-  if (r != 0.0) {
-    gp = n * dp * memoPow(c.ws.demandPow[i], std::fabs(r), n - 1.0) / dfull;
+  double x, y;
+  if (demandPowArguments(c, i, n, x, y)) {
+    gp = n * dp * memoPow(c.ws.demandPow[i], x, y) / dfull;
     hp = gp * d / n;
   }
   hloss = hp;
@@ -402,26 +423,32 @@ bool powerArguments(const Context& c, int k, double& x, double& y) {
   return !memoHolds(c.ws.flowPow[k], x, y);
 }
 
+// The batch scratch with room for n powers.
+PowBatchScratch& batchScratch(Context& c, size_t n) {
+  PowBatchScratch& b = c.ws.powBatch;
+  if (b.item.size() < n) {
+    b.item.resize(n);
+    b.x.resize(n);
+    b.y.resize(n);
+    b.value.resize(n);
+  }
+  return b;
+}
+
 // Forms, by one powBatch call, the powers of the links whose memos miss and
 // keeps them in the memos, where the per-link pass then takes them. Each
 // link's power and memo are its own: the two passes change no bits.
 void formMissingPowers(Context& c) {
   const int nl = static_cast<int>(c.net.links.size());
-  PowBatchScratch& b = c.ws.powBatch;
-  if (b.link.size() < static_cast<size_t>(nl)) {
-    b.link.resize(nl);
-    b.x.resize(nl);
-    b.y.resize(nl);
-    b.value.resize(nl);
-  }
+  PowBatchScratch& b = batchScratch(c, nl);
   int m = 0;
   for (int k = 0; k < nl; ++k) {
     if (!powerArguments(c, k, b.x[m], b.y[m])) continue;
-    b.link[m++] = k;
+    b.item[m++] = k;
   }
   powBatch(b.x.data(), b.y.data(), b.value.data(), m);
   for (int j = 0; j < m; ++j) {
-    const int k = b.link[j];
+    const int k = b.item[j];
     if (c.net.options.headloss == HeadlossFormula::DarcyWeisbach && c.net.links[k].type != LinkType::Pump) {
       double q, e, s, dfdq = 0.0;
       darcyWeisbachArguments(c, k, q, e, s);
@@ -433,7 +460,36 @@ void formMissingPowers(Context& c) {
   }
 }
 
+// Forms by one powBatch call the powers of the gathered nodes (b.item[0..m))
+// and keeps them in their memos.
+void keepNodePowers(PowBatchScratch& b, int m, std::vector<PowMemo>& memos) {
+  powBatch(b.x.data(), b.y.data(), b.value.data(), m);
+  for (int j = 0; j < m; ++j) keepPow(memos[b.item[j]], b.x[j], b.y[j], b.value[j]);
+}
+
 }  // namespace
+
+void formMissingEmitterPowers(Context& c) {
+  const std::vector<int>& nodes = c.ws.emitterNodes;
+  PowBatchScratch& b = batchScratch(c, nodes.size());
+  int m = 0;
+  for (const int i : nodes) {
+    emitterPowArguments(c, i, b.x[m], b.y[m]);
+    if (!memoHolds(c.ws.emitterPow[i], b.x[m], b.y[m])) b.item[m++] = i;
+  }
+  keepNodePowers(b, m, c.ws.emitterPow);
+}
+
+void formMissingDemandPowers(Context& c, double n) {
+  const int nn = static_cast<int>(c.net.nodes.size());
+  PowBatchScratch& b = batchScratch(c, nn);
+  int m = 0;
+  for (int i = 0; i < nn; ++i) {
+    if (c.ws.nodeColumn[i] < 0 || c.st.fullDemand[i] <= 0.0) continue;
+    if (demandPowArguments(c, i, n, b.x[m], b.y[m]) && !memoHolds(c.ws.demandPow[i], b.x[m], b.y[m])) b.item[m++] = i;
+  }
+  keepNodePowers(b, m, c.ws.demandPow);
+}
 
 void headlossCoefficients(Context& c) {
   const int nl = static_cast<int>(c.net.links.size());

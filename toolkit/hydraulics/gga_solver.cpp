@@ -66,6 +66,7 @@ void listEmitters(Context& c) {
 }
 
 void assembleEmitters(Context& c) {
+  formMissingEmitterPowers(c);
   for (const int i : c.ws.emitterNodes) {
     const int col = c.ws.nodeColumn[i];
     double hloss, hgrad;
@@ -87,6 +88,7 @@ void assembleDemands(Context& c) {
   if (c.net.options.demandModel != DemandModel::Pda) return;
   double dp, n;
   pdaLimits(c, dp, n);
+  formMissingDemandPowers(c, n);
   const int nn = static_cast<int>(c.net.nodes.size());
   for (int i = 0; i < nn; ++i) {
     const int col = c.ws.nodeColumn[i];

@@ -54,11 +54,12 @@ struct FrictionMemo {
   bool filled = false;
 };
 
-// Scratch of headlossCoefficients: the powers that links' memos do not hold,
-// gathered to be formed by one powBatch call (the link, the arguments, the
-// results). Meaningless between calls; sized once to the link count.
+// Scratch of the batched powers: those that links', emitters' or demands'
+// memos do not hold, gathered to be formed by one powBatch call (the link or
+// node, the arguments, the results). Meaningless between calls; grown to the
+// largest count met.
 struct PowBatchScratch {
-  std::vector<int> link;
+  std::vector<int> item;
   std::vector<double> x, y, value;
 };
 
@@ -191,6 +192,11 @@ void valveHeadlossCoefficients(Context& c, int link);  // plain valve treatment
 void curveSegment(const Context& c, int curve, double flowCfs, double& h0Ft, double& slope);
 void emitterHeadloss(const Context& c, int node, double& hloss, double& hgrad);
 void demandHeadloss(const Context& c, int node, double dp, double n, double& hloss, double& hgrad);
+// Form the powers that the emitters' (the pressure-driven demands', of
+// exponent n) memos miss by one powBatch call: the per-node calls above then
+// find them kept, with the same bits.
+void formMissingEmitterPowers(Context& c);
+void formMissingDemandPowers(Context& c, double n);
 
 // gga_solver.cpp: solves the current period; returns 0 or 110.
 int solvePeriod(Context& c, int& trials, double& relativeError);

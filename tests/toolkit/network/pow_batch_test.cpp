@@ -1,7 +1,7 @@
-// The batch pow against the engine's scalar pow, bit for bit, over the
-// arguments the solver meets and over the whole range of doubles: special
-// values, results that overflow or underflow, x near 1, lengths that are
-// not a multiple of the vector width.
+// The batch pow against the engine's scalar pow, bit for bit, on every
+// vector path the CPU has, over the arguments the solver meets and over the
+// whole range of doubles: special values, results that overflow or
+// underflow, x near 1, lengths that are not a multiple of the vector width.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,8 @@
 #include <limits>
 #include <ostream>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "toolkit/network/engine_math.h"
@@ -133,20 +135,27 @@ struct ArgumentCase {
 
 void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
 
-class PowBatchBits : public ::testing::TestWithParam<ArgumentCase> {};
+using engine::PowBatchPath;
 
-// Compares powBatch with the scalar pow element by element: over the whole
-// array at once and in pieces of 1 to 13 elements (every remainder of the
-// vector width) from every alignment. Returns the elements formed one at a
-// time over the whole array.
-int expectSameBits(const Arguments& a) {
+const PowBatchPath kVectorPaths[] = {PowBatchPath::Avx2, PowBatchPath::Avx512};
+
+std::string missingPathMessage(PowBatchPath path) {
+  return std::string("no ") + engine::powBatchPathName(path) + " path here (CPU without it, or no musl libm in this build)";
+}
+
+// Compares the batch pow on `path` with the scalar pow element by element:
+// over the whole array at once and in pieces of 1 to 19 elements (every
+// remainder of either vector width, alone and after a full vector) from
+// every alignment. Returns the elements formed one at a time over the whole
+// array.
+int expectSameBits(PowBatchPath path, const Arguments& a) {
   const int n = static_cast<int>(a.x.size());
   std::vector<double> expected(n), whole(n), pieces(n);
   for (int i = 0; i < n; ++i) expected[i] = engine::powOf(a.x[i], a.y[i]);
-  const int scalar = engine::powBatch(a.x.data(), a.y.data(), whole.data(), n);
-  for (int i = 0, len = 1; i < n; i += len, len = len % 13 + 1) {
+  const int scalar = engine::powBatchOn(path, a.x.data(), a.y.data(), whole.data(), n);
+  for (int i = 0, len = 1; i < n; i += len, len = len % 19 + 1) {
     const int m = std::min(len, n - i);
-    engine::powBatch(a.x.data() + i, a.y.data() + i, pieces.data() + i, m);
+    engine::powBatchOn(path, a.x.data() + i, a.y.data() + i, pieces.data() + i, m);
   }
   int mismatches = 0;
   for (int i = 0; i < n; ++i) {
@@ -162,29 +171,54 @@ int expectSameBits(const Arguments& a) {
   return scalar;
 }
 
+std::string pathLabel(PowBatchPath path) { return path == PowBatchPath::Avx512 ? "Avx512" : "Avx2"; }
+
+class PowBatchBits : public ::testing::TestWithParam<std::tuple<PowBatchPath, ArgumentCase>> {};
+
 TEST_P(PowBatchBits, EqualsScalarPow) {
+  const auto& [path, arguments] = GetParam();
+  if (!engine::powBatchHasPath(path)) GTEST_SKIP() << missingPathMessage(path);
   Rng rng(20240611);
   Arguments a;
-  GetParam().fill(a, rng);
-  expectSameBits(a);
+  arguments.fill(a, rng);
+  expectSameBits(path, a);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, PowBatchBits,
-                         ::testing::Values(ArgumentCase{"SolverRange", solverRange}, ArgumentCase{"AnyBits", anyBits},
-                                           ArgumentCase{"ModerateValues", moderateValues},
-                                           ArgumentCase{"NearOne", nearOne}, ArgumentCase{"EdgeResults", edgeResults},
-                                           ArgumentCase{"SpecialValues", specialValues}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::ValuesIn(kVectorPaths),
+                                            ::testing::Values(ArgumentCase{"SolverRange", solverRange},
+                                                              ArgumentCase{"AnyBits", anyBits},
+                                                              ArgumentCase{"ModerateValues", moderateValues},
+                                                              ArgumentCase{"NearOne", nearOne},
+                                                              ArgumentCase{"EdgeResults", edgeResults},
+                                                              ArgumentCase{"SpecialValues", specialValues})),
+                         [](const auto& info) {
+                           return pathLabel(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
 
 // The identity above holds trivially if every lane falls back to the scalar
-// pow: over the solver's arguments the vector path must form nearly all.
-TEST(PowBatch, VectorPathFormsSolverArguments) {
-  if (!engine::powBatchVectorized()) GTEST_SKIP() << "no vector path here (no AVX2, or no musl libm in this build)";
+// pow: over the solver's arguments each vector path must form nearly all.
+class PowBatchPaths : public ::testing::TestWithParam<PowBatchPath> {};
+
+TEST_P(PowBatchPaths, VectorPathFormsSolverArguments) {
+  if (!engine::powBatchHasPath(GetParam())) GTEST_SKIP() << missingPathMessage(GetParam());
   Rng rng(7);
   Arguments a;
   solverRange(a, rng);
-  const int scalar = expectSameBits(a);
+  const int scalar = expectSameBits(GetParam(), a);
   EXPECT_LT(scalar, static_cast<int>(a.x.size()) / 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PowBatchPaths, ::testing::ValuesIn(kVectorPaths),
+                         [](const auto& info) { return pathLabel(info.param); });
+
+// powBatch itself takes the widest path the CPU has.
+TEST(PowBatch, TakesTheWidestPath) {
+  PowBatchPath widest = PowBatchPath::Scalar;
+  for (const PowBatchPath path : kVectorPaths)
+    if (engine::powBatchHasPath(path)) widest = path;
+  EXPECT_EQ(engine::powBatchPath(), widest);
+  EXPECT_EQ(engine::powBatchVectorized(), widest != PowBatchPath::Scalar);
 }
 
 }  // namespace
