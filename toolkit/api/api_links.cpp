@@ -312,9 +312,9 @@ TOOLKIT_API EN_getlinkindex(EN_Project ph, const char* id, int* index) {
   if (!index) return kErrNumber;
   *index = 0;
   if (!p.open) return kErrNoNetwork;
-  auto it = p.network.linkIndex.find(id ? id : "");
-  if (it == p.network.linkIndex.end()) return kErrUndefLink;
-  *index = it->second + 1;
+  const int found = p.network.linkIndex.find(id ? id : "");
+  if (found < 0) return kErrUndefLink;
+  *index = found + 1;
   return 0;
 }
 

@@ -8,8 +8,9 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+#include "toolkit/network/id_index.h"
 
 namespace engine {
 
@@ -281,10 +282,10 @@ struct Network {
   Times times;
   Reactions reactions;
 
-  std::unordered_map<std::string, int> nodeIndex;     // ID -> 0-based
-  std::unordered_map<std::string, int> linkIndex;
-  std::unordered_map<std::string, int> patternIndex;  // ID -> 0-based
-  std::unordered_map<std::string, int> curveIndex;
+  IdIndex nodeIndex;     // ID -> 0-based
+  IdIndex linkIndex;
+  IdIndex patternIndex;  // ID -> 0-based
+  IdIndex curveIndex;
 
   int junctionCount() const;
   int tankCount() const { return static_cast<int>(tanks.size()); }
