@@ -371,6 +371,7 @@ InputResult parseInput(const std::string& text, Network& network) {
     }
     report(code, line);
   }
+  placeVertices(p);
 
   if (errors == 0) {
     std::string errorId;
