@@ -174,6 +174,8 @@ void registerObjects(const std::vector<Line>& lines, Parser& p) {
     net.nodes.push_back(std::move(n));
     p.nodeDefinedAt.push_back(at);
   };
+  net.nodes.reserve(junctions.size() + storage.size());
+  net.links.reserve(links.size());
   for (auto& j : junctions) addNode(j.first, j.second, NodeType::Junction);
   for (size_t i = 0; i < storage.size(); ++i) {
     int nodeIdx = static_cast<int>(net.nodes.size());
