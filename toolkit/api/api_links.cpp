@@ -312,9 +312,9 @@ TOOLKIT_API EN_getlinkindex(EN_Project ph, const char* id, int* index) {
   if (!index) return kErrNumber;
   *index = 0;
   if (!p.open) return kErrNoNetwork;
-  auto it = p.network.linkIndex.find(id ? id : "");
-  if (it == p.network.linkIndex.end()) return kErrUndefLink;
-  *index = it->second + 1;
+  const int found = p.network.linkIndex.find(id ? id : "");
+  if (found < 0) return kErrUndefLink;
+  *index = found + 1;
   return 0;
 }
 
@@ -359,7 +359,7 @@ TOOLKIT_API EN_getvertexcount(EN_Project ph, int index, int* count) {
   *count = 0;
   if (!p.open) return kErrNoNetwork;
   if (!validLink(p, index)) return kErrUndefLink;
-  *count = static_cast<int>(p.network.links[index - 1].vertices.size());
+  *count = p.network.links[index - 1].vertexCount;
   return 0;
 }
 
@@ -369,10 +369,11 @@ TOOLKIT_API EN_getvertex(EN_Project ph, int index, int vertex, double* x, double
   if (!x || !y) return kErrNumber;
   if (!p.open) return kErrNoNetwork;
   if (!validLink(p, index)) return kErrUndefLink;
-  const std::vector<MapPoint>& points = p.network.links[index - 1].vertices;
-  if (vertex < 1 || vertex > static_cast<int>(points.size())) return kErrBadVertex;
-  *x = points[vertex - 1].x;
-  *y = points[vertex - 1].y;
+  const Link& link = p.network.links[index - 1];
+  if (vertex < 1 || vertex > link.vertexCount) return kErrBadVertex;
+  const MapPoint& point = p.network.vertices[static_cast<size_t>(link.firstVertex + vertex - 1)];
+  *x = point.x;
+  *y = point.y;
   return 0;
 }
 

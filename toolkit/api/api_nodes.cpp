@@ -300,9 +300,9 @@ TOOLKIT_API EN_getnodeindex(EN_Project ph, const char* id, int* index) {
   if (!index) return kErrNumber;
   *index = 0;
   if (!p.open) return kErrNoNetwork;
-  auto it = p.network.nodeIndex.find(id ? id : "");
-  if (it == p.network.nodeIndex.end()) return kErrUndefNode;
-  *index = it->second + 1;
+  const int found = p.network.nodeIndex.find(id ? id : "");
+  if (found < 0) return kErrUndefNode;
+  *index = found + 1;
   return 0;
 }
 

@@ -16,8 +16,7 @@ TOOLKIT_API EN_addpattern(EN_Project ph, const char* id) {
   if (!p.open) return kErrNoNetwork;
   if (!validNewId(id)) return kErrIdName;
   Network& net = p.network;
-  if (net.patternIndex.count(id)) return kErrDuplicateId;
-  net.patternIndex[id] = static_cast<int>(net.patterns.size());
+  if (!net.patternIndex.insert(id, static_cast<int>(net.patterns.size()))) return kErrDuplicateId;
   net.patterns.push_back(Pattern{id, {1.0}});
   notifyModelChange(p);
   return 0;
@@ -29,9 +28,9 @@ TOOLKIT_API EN_getpatternindex(EN_Project ph, const char* id, int* index) {
   if (!index) return kErrNumber;
   *index = 0;
   if (!p.open) return kErrNoNetwork;
-  auto it = p.network.patternIndex.find(id ? id : "");
-  if (it == p.network.patternIndex.end()) return kErrUndefPattern;
-  *index = it->second + 1;
+  const int found = p.network.patternIndex.find(id ? id : "");
+  if (found < 0) return kErrUndefPattern;
+  *index = found + 1;
   return 0;
 }
 
@@ -120,8 +119,7 @@ TOOLKIT_API EN_addcurve(EN_Project ph, const char* id) {
   if (!p.open) return kErrNoNetwork;
   if (!validNewId(id)) return kErrIdName;
   Network& net = p.network;
-  if (net.curveIndex.count(id)) return kErrDuplicateId;
-  net.curveIndex[id] = static_cast<int>(net.curves.size());
+  if (!net.curveIndex.insert(id, static_cast<int>(net.curves.size()))) return kErrDuplicateId;
   Curve c;
   c.id = id;
   c.x = {1.0};
@@ -136,9 +134,9 @@ TOOLKIT_API EN_getcurveindex(EN_Project ph, const char* id, int* index) {
   if (!index) return kErrNumber;
   *index = 0;
   if (!p.open) return kErrNoNetwork;
-  auto it = p.network.curveIndex.find(id ? id : "");
-  if (it == p.network.curveIndex.end()) return kErrUndefCurve;
-  *index = it->second + 1;
+  const int found = p.network.curveIndex.find(id ? id : "");
+  if (found < 0) return kErrUndefCurve;
+  *index = found + 1;
   return 0;
 }
 

@@ -221,9 +221,9 @@ TOOLKIT_API EN_setqualtype(EN_Project ph, int qualType, const char* chemName, co
   Options& o = p.network.options;
   int trace = -1;
   if (qualType == EN_TRACE) {
-    auto it = p.network.nodeIndex.find(traceNode ? traceNode : "");
-    if (it == p.network.nodeIndex.end()) return kErrTraceNode;
-    trace = it->second;
+    const int found = p.network.nodeIndex.find(traceNode ? traceNode : "");
+    if (found < 0) return kErrTraceNode;
+    trace = found;
   }
   o.qualityType = static_cast<QualityType>(qualType);
   if (qualType == EN_CHEM) {

@@ -139,8 +139,7 @@ int finalizeNetwork(Network& net, std::string& errorId) {
   if (o.demandModel == DemandModel::Pda && o.requiredPressure - o.minPressure < 0.1) return kErrPdaLimits;
 
   // Default demand pattern: [OPTIONS] PATTERN, else a pattern named "1".
-  auto it = net.patternIndex.find(o.defaultPatternId);
-  o.defaultPattern = it == net.patternIndex.end() ? 0 : it->second + 1;
+  o.defaultPattern = net.patternIndex.find(o.defaultPatternId) + 1;
   for (Pattern& pat : net.patterns)
     if (pat.factors.empty()) pat.factors.push_back(1.0);
 

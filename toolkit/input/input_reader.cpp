@@ -103,7 +103,7 @@ void registerObjects(const std::vector<Line>& lines, Parser& p) {
   std::vector<std::pair<std::string, int>> junctions, storage, links;
   std::vector<NodeType> storageType;
   std::vector<LinkType> linkType;
-  std::unordered_map<std::string, int> seenNode, seenLink;
+  IdIndex seenNode, seenLink;  // ID -> line number
   Section section = Section::None;
   int lineNumber = 0;
   std::vector<std::string> tok;
@@ -129,8 +129,7 @@ void registerObjects(const std::vector<Line>& lines, Parser& p) {
       case Section::Junctions:
       case Section::Reservoirs:
       case Section::Tanks:
-        if (seenNode.count(id)) break;
-        seenNode[id] = lineNumber;
+        if (!seenNode.insert(id, lineNumber)) break;
         if (section == Section::Junctions) {
           junctions.emplace_back(id, lineNumber);
         } else {
@@ -148,21 +147,16 @@ void registerObjects(const std::vector<Line>& lines, Parser& p) {
       case Section::Pumps:
       case Section::Valves:
         if (tok.size() < minimumLinkTokens(section)) break;  // passed over, as EPANET does
-        if (seenLink.count(id)) break;
-        seenLink[id] = lineNumber;
+        if (!seenLink.insert(id, lineNumber)) break;
         links.emplace_back(id, lineNumber);
         linkType.push_back(section == Section::Pipes ? LinkType::Pipe
                                                      : section == Section::Pumps ? LinkType::Pump : LinkType::Prv);
         break;
       case Section::Patterns:
-        if (!net.patternIndex.count(id)) {
-          net.patternIndex[id] = static_cast<int>(net.patterns.size());
-          net.patterns.push_back(Pattern{id, {}});
-        }
+        if (net.patternIndex.insert(id, static_cast<int>(net.patterns.size()))) net.patterns.push_back(Pattern{id, {}});
         break;
       case Section::Curves:
-        if (!net.curveIndex.count(id)) {
-          net.curveIndex[id] = static_cast<int>(net.curves.size());
+        if (net.curveIndex.insert(id, static_cast<int>(net.curves.size()))) {
           Curve c;
           c.id = id;
           net.curves.push_back(c);
@@ -176,10 +170,12 @@ void registerObjects(const std::vector<Line>& lines, Parser& p) {
     Node n;
     n.id = id;
     n.type = type;
-    net.nodeIndex[id] = static_cast<int>(net.nodes.size());
+    net.nodeIndex.assign(id, static_cast<int>(net.nodes.size()));
     net.nodes.push_back(std::move(n));
     p.nodeDefinedAt.push_back(at);
   };
+  net.nodes.reserve(junctions.size() + storage.size());
+  net.links.reserve(links.size());
   for (auto& j : junctions) addNode(j.first, j.second, NodeType::Junction);
   for (size_t i = 0; i < storage.size(); ++i) {
     int nodeIdx = static_cast<int>(net.nodes.size());
@@ -194,7 +190,7 @@ void registerObjects(const std::vector<Line>& lines, Parser& p) {
     Link l;
     l.id = links[i].first;
     l.type = linkType[i];
-    net.linkIndex[l.id] = static_cast<int>(net.links.size());
+    net.linkIndex.assign(l.id, static_cast<int>(net.links.size()));
     if (l.type == LinkType::Pump) {
       l.pump = static_cast<int>(net.pumps.size());
       Pump pump;
@@ -219,8 +215,7 @@ int checkDefinition(Parser& p) {
   if (!validId(id)) return p.fail(kErrIdName, 0);
   bool nodeSection = p.section == Section::Junctions || p.section == Section::Reservoirs || p.section == Section::Tanks;
   auto& ids = nodeSection ? p.net.nodeIndex : p.net.linkIndex;
-  auto it = ids.find(id);
-  int index = it == ids.end() ? -1 : it->second;
+  const int index = ids.find(id);
   int definedAt = index < 0 ? -1 : (nodeSection ? p.nodeDefinedAt[index] : p.linkDefinedAt[index]);
   if (definedAt != p.lineNumber) return p.fail(kErrDuplicateId, 0);
   return 0;
@@ -285,24 +280,22 @@ Section findSection(const std::string& token) {
 // As in EPANET, which reads the file once in order, a node or link can be
 // referred to only after the line that defines it.
 int Parser::findNode(const std::string& id) const {
-  auto it = net.nodeIndex.find(id);
-  if (it == net.nodeIndex.end() || nodeDefinedAt[it->second] >= lineNumber) return -1;
-  return it->second;
+  const int index = net.nodeIndex.find(id);
+  if (index < 0 || nodeDefinedAt[index] >= lineNumber) return -1;
+  return index;
 }
 int Parser::findLink(const std::string& id) const {
-  auto it = net.linkIndex.find(id);
-  if (it == net.linkIndex.end() || linkDefinedAt[it->second] >= lineNumber) return -1;
-  return it->second;
+  const int index = net.linkIndex.find(id);
+  if (index < 0 || linkDefinedAt[index] >= lineNumber) return -1;
+  return index;
 }
 int Parser::ownNode() const { return net.nodeIndex.at(tok[0]); }
 int Parser::ownLink() const { return net.linkIndex.at(tok[0]); }
 int Parser::findPattern(const std::string& id) const {
-  auto it = net.patternIndex.find(id);
-  return it == net.patternIndex.end() ? 0 : it->second + 1;
+  return net.patternIndex.find(id) + 1;
 }
 int Parser::findCurve(const std::string& id) const {
-  auto it = net.curveIndex.find(id);
-  return it == net.curveIndex.end() ? 0 : it->second + 1;
+  return net.curveIndex.find(id) + 1;
 }
 
 InputResult parseInput(const std::string& text, Network& network) {
@@ -380,6 +373,7 @@ InputResult parseInput(const std::string& text, Network& network) {
     }
     report(code, line);
   }
+  placeVertices(p);
 
   if (errors == 0) {
     std::string errorId;

@@ -36,6 +36,12 @@ struct Parser {
   std::vector<int> linkDefinedAt;
   std::vector<char> demandsReplaced;  // a [DEMANDS] entry replaced the junction demand
   std::vector<char> pumpHasPower;
+  // [VERTICES] points in file order, placed link by link at the end of input.
+  struct VertexLine {
+    int link;
+    MapPoint point;
+  };
+  std::vector<VertexLine> vertexLines;
 
   // Rule-based controls: the clause that may come next.
   enum class RuleState { None, Rule, If, Premise, Then, Else, Priority } ruleState = RuleState::None;
@@ -88,6 +94,8 @@ int parseMixing(Parser& p);
 // numbers, is passed over without an error, as EPANET 2.3 does.
 int parseCoordinates(Parser& p);
 int parseVertex(Parser& p);
+// Moves the vertices read into Network::vertices, grouped by link.
+void placeVertices(Parser& p);
 
 // Converts the model to internal units and applies the end-of-input
 // defaults (default pattern, time steps, pump curve fits). Returns 0 or an

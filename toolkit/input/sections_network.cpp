@@ -381,8 +381,24 @@ int parseVertex(Parser& p) {
   const int link = p.findLink(p.tok[0]);
   double x = 0.0, y = 0.0;
   if (link < 0 || !number(p, 1, x) || !number(p, 2, y)) return 0;
-  p.net.links[link].vertices.push_back(MapPoint{x, y});
+  ++p.net.links[link].vertexCount;
+  p.vertexLines.push_back(Parser::VertexLine{link, MapPoint{x, y}});
   return 0;
+}
+
+void placeVertices(Parser& p) {
+  Network& net = p.net;
+  int first = 0;
+  for (Link& l : net.links) {
+    l.firstVertex = first;
+    first += l.vertexCount;
+    l.vertexCount = 0;
+  }
+  net.vertices.resize(static_cast<size_t>(first));
+  for (const Parser::VertexLine& v : p.vertexLines) {
+    Link& l = net.links[static_cast<size_t>(v.link)];
+    net.vertices[static_cast<size_t>(l.firstVertex + l.vertexCount++)] = v.point;
+  }
 }
 
 }  // namespace engine

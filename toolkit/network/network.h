@@ -7,9 +7,13 @@
 // units and the API converts back, so the solvers never see user units.
 #pragma once
 
+#include <cstddef>
+#include <stdexcept>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "toolkit/network/id_index.h"
 
 namespace engine {
 
@@ -37,6 +41,49 @@ struct Demand {
   bool usesDefaultPattern = false;  // `pattern` is the default pattern, not one named in the file
 };
 
+// A node's demand categories, used as a vector. Nearly every junction has
+// one: it is held in place, and a vector holds them all from the second on,
+// so that copying a network (at every open of a kept file) allocates nothing
+// for most nodes.
+class DemandList {
+ public:
+  std::size_t size() const { return many_.empty() ? (hasOne_ ? 1 : 0) : many_.size(); }
+  bool empty() const { return size() == 0; }
+  Demand* begin() { return many_.empty() ? &one_ : many_.data(); }
+  Demand* end() { return begin() + size(); }
+  const Demand* begin() const { return many_.empty() ? &one_ : many_.data(); }
+  const Demand* end() const { return begin() + size(); }
+  Demand& operator[](std::size_t i) { return begin()[i]; }
+  const Demand& operator[](std::size_t i) const { return begin()[i]; }
+  Demand& front() { return *begin(); }
+  const Demand& front() const { return *begin(); }
+  Demand& back() { return end()[-1]; }
+  const Demand& back() const { return end()[-1]; }
+  const Demand& at(std::size_t i) const {
+    if (i >= size()) throw std::out_of_range("no such demand");
+    return begin()[i];
+  }
+  void push_back(Demand d) {
+    if (many_.empty() && !hasOne_) {
+      one_ = std::move(d);
+      hasOne_ = true;
+      return;
+    }
+    if (many_.empty()) many_.push_back(std::move(one_));
+    many_.push_back(std::move(d));
+  }
+  void clear() {
+    many_.clear();
+    one_ = Demand();
+    hasOne_ = false;
+  }
+
+ private:
+  Demand one_;               // the only one, while many_ is empty
+  bool hasOne_ = false;
+  std::vector<Demand> many_;
+};
+
 struct Source {
   bool present = false;
   SourceType type = SourceType::Concen;
@@ -48,7 +95,7 @@ struct Node {
   std::string id;
   NodeType type = NodeType::Junction;
   double elevationFt = 0.0;
-  std::vector<Demand> demands;
+  DemandList demands;
   // Emitter as read: its discharge coefficient, in flow units per pressure
   // unit^exponent; once the network is finalized, the head-loss coefficient
   // ke of p = ke q^(1/exponent), ft per cfs^(1/exponent). 0: no emitter.
@@ -105,8 +152,10 @@ struct Link {
   int pump = -1;               // index into Network::pumps
   int valve = -1;              // index into Network::valves
   std::string comment;
-  // Interior points of the link's drawn shape from [VERTICES], in file order.
-  std::vector<MapPoint> vertices;
+  // Interior points of the link's drawn shape from [VERTICES], in file
+  // order: Network::vertices[firstVertex .. firstVertex + vertexCount).
+  int firstVertex = 0;
+  int vertexCount = 0;
 };
 
 struct Pump {
@@ -277,14 +326,17 @@ struct Network {
   std::vector<Pattern> patterns;   // 1-based indices in the API: patterns[i - 1]
   std::vector<Control> controls;
   std::vector<Rule> rules;
+  // Every link's vertices, link after link. One array rather than one per
+  // link: nothing changes them after input, and each open copies them.
+  std::vector<MapPoint> vertices;
   Options options;
   Times times;
   Reactions reactions;
 
-  std::unordered_map<std::string, int> nodeIndex;     // ID -> 0-based
-  std::unordered_map<std::string, int> linkIndex;
-  std::unordered_map<std::string, int> patternIndex;  // ID -> 0-based
-  std::unordered_map<std::string, int> curveIndex;
+  IdIndex nodeIndex;     // ID -> 0-based
+  IdIndex linkIndex;
+  IdIndex patternIndex;  // ID -> 0-based
+  IdIndex curveIndex;
 
   int junctionCount() const;
   int tankCount() const { return static_cast<int>(tanks.size()); }

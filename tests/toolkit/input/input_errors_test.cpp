@@ -157,7 +157,7 @@ TEST(InputError, ShortLinkLinesArePassedOver) {
   InputResult r = parseInput(std::string(kBase) + "[PIPES]\nP3 J1\n[VALVES]\nV1 J1 J2 8\n[PUMPS]\nU1 J1\n", net);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(net.links.size(), 2u);
-  EXPECT_EQ(net.linkIndex.count("P3") + net.linkIndex.count("V1") + net.linkIndex.count("U1"), 0u);
+  EXPECT_FALSE(net.linkIndex.contains("P3") || net.linkIndex.contains("V1") || net.linkIndex.contains("U1"));
 }
 
 // Water-quality ID ranges: numeric when both ends start with a positive

@@ -23,7 +23,7 @@ inline int addNode(Network& net, const std::string& id, NodeType type, double in
   node.initialQuality = initialQuality;
   net.nodes.push_back(node);
   const int index = static_cast<int>(net.nodes.size()) - 1;
-  net.nodeIndex[id] = index;
+  net.nodeIndex.assign(id, index);
   if (type != NodeType::Junction) {
     Tank tank;
     tank.node = index;
