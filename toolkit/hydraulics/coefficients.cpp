@@ -399,9 +399,9 @@ namespace {
 // formed as pipeCoefficients, pumpCoefficients and darcyWeisbachPipe form
 // them.
 bool powerArguments(const Context& c, int k, double& x, double& y) {
-  const Link& link = c.net.links[k];
   if (c.st.status[k] <= SolverLinkStatus::Closed) return false;
-  if (link.type == LinkType::Pipe || link.type == LinkType::CvPipe) {
+  const LinkType type = c.ws.links[k].type;
+  if (type == LinkType::Pipe || type == LinkType::CvPipe) {
     if (c.net.options.headloss == HeadlossFormula::DarcyWeisbach) {
       double q, e, s;
       darcyWeisbachArguments(c, k, q, e, s);
@@ -414,8 +414,11 @@ bool powerArguments(const Context& c, int k, double& x, double& y) {
     y = c.ws.headExponent - 1.0;
     return !memoHolds(c.ws.flowPow[k], x, y);
   }
-  if (link.type != LinkType::Pump || c.st.setting[k] == 0.0 || link.pump < 0) return false;
-  const PumpModel& pump = c.ws.pumps[link.pump];
+  if (type != LinkType::Pump || c.st.setting[k] == 0.0) return false;
+  // Only pumps read the network's large link record, for their pump index.
+  const int index = c.net.links[k].pump;
+  if (index < 0) return false;
+  const PumpModel& pump = c.ws.pumps[index];
   if (pump.kind != PumpKind::PowerFunction || pump.n == 1.0) return false;
   const double q = std::fabs(c.st.flow[k]);
   x = q > 0.0 ? q : (pump.n < 1.0 ? kTiny : 0.0);
@@ -449,7 +452,7 @@ void formMissingPowers(Context& c) {
   powBatch(b.x.data(), b.y.data(), b.value.data(), m);
   for (int j = 0; j < m; ++j) {
     const int k = b.item[j];
-    if (c.net.options.headloss == HeadlossFormula::DarcyWeisbach && c.net.links[k].type != LinkType::Pump) {
+    if (c.net.options.headloss == HeadlossFormula::DarcyWeisbach && c.ws.links[k].type != LinkType::Pump) {
       double q, e, s, dfdq = 0.0;
       darcyWeisbachArguments(c, k, q, e, s);
       const double f = turbulentFrictionFactor(q, e, b.value[j], dfdq);
