@@ -57,6 +57,10 @@ std::shared_ptr<const Kept> find(int size, const std::vector<std::pair<int, int>
 void keep(std::shared_ptr<const Kept> k) {
   Store& s = store();
   std::lock_guard<std::mutex> guard(s.lock);
+  // Threads that open the same network at once each build its structure;
+  // one copy is enough, and more would push other networks' out.
+  for (const auto& e : s.kept)
+    if (e->size == k->size && e->pairs == k->pairs) return;
   s.kept.push_back(std::move(k));
   size_t bytes = 0;
   for (const auto& e : s.kept) bytes += e->bytes;
