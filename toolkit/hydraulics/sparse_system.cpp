@@ -132,6 +132,7 @@ int factorAndSolve(SparseSystem& s) {
   const int* updateStart = s.updateStart.data();
   const ColumnUpdate* updates = s.updates.data();
   double* update = s.update.data();
+  double* b = s.rhs.data();
 
   for (int j = 0; j < n; ++j) {
     double diagUpdate = 0.0;
@@ -154,15 +155,16 @@ int factorAndSolve(SparseSystem& s) {
       lower[e] = (lower[e] - update[row]) / pivot;
       update[row] = 0.0;
     }
-  }
-
-  // L y = f, then L^T h = y, in place in rhs.
-  double* b = s.rhs.data();
-  for (int j = 0; j < n; ++j) {
-    const double bj = b[j] / diag[j];
+    // L y = f, column j of it: every earlier column has already reached
+    // b[j], and j reaches the later rows in the same order as a separate
+    // pass after the factorisation would. Taken here, its division waits on
+    // nothing the next column needs.
+    const double bj = b[j] / pivot;
     b[j] = bj;
     for (int e = colStart[j]; e < colStart[j + 1]; ++e) b[rowOf[e]] -= lower[e] * bj;
   }
+
+  // L^T h = y, in place in rhs.
   for (int j = n - 1; j >= 0; --j) {
     double bj = b[j];
     for (int e = colStart[j]; e < colStart[j + 1]; ++e) bj -= lower[e] * b[rowOf[e]];

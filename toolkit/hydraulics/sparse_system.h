@@ -72,7 +72,8 @@ inline void addToRhsAt(SparseSystem& system, int column, double value) { system.
 inline double solutionAt(const SparseSystem& system, int column) { return system.rhs[column]; }
 
 // Factorises and solves. Returns -1 on success, otherwise the unknown whose
-// pivot was not positive (the matrix is ill-conditioned there).
+// pivot was not positive (the matrix is ill-conditioned there); rhs is then
+// part-solved and must be filled again.
 int factorAndSolve(SparseSystem& system);
 
 }  // namespace hydraulics
