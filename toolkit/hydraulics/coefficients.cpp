@@ -8,6 +8,7 @@
 // demands as fictitious links to a datum.
 #include <cmath>
 
+#include "toolkit/hydraulics/power_law_pipes.h"
 #include "toolkit/hydraulics/solver_workspace.h"
 #include "toolkit/network/engine_math.h"
 #include "toolkit/network/engine_pow_batch.h"
@@ -139,32 +140,15 @@ void darcyWeisbachPipe(Context& c, int k) {
   c.ws.y[k] = hloss / hgrad;
 }
 
-void pipeCoefficients(Context& c, int k) {
+PowerLawPipeArrays powerLawPipeArrays(Context& c) {
+  return PowerLawPipeArrays{c.st.flow.data(),       c.st.status.data(),    c.ws.pipeMask.data(),
+                            c.ws.resistance.data(), c.ws.minorLoss.data(), c.ws.flowPow.data(),
+                            c.ws.p.data(),          c.ws.y.data()};
+}
+
+void darcyWeisbachPipeCoefficients(Context& c, int k) {
   if (c.st.status[k] <= SolverLinkStatus::Closed) return closedLink(c, k);
-  if (c.net.options.headloss == HeadlossFormula::DarcyWeisbach) return darcyWeisbachPipe(c, k);
-  const double flow = c.st.flow[k];
-  const double q = std::fabs(flow);
-  const double n = c.ws.headExponent;
-  const double r = c.ws.resistance[k];
-  const double ml = c.ws.minorLoss[k];
-  double hgrad = n * r * memoPow(c.ws.flowPow[k], q, n - 1.0);
-  double hloss;
-  if (hgrad < kMinGradient) {
-    // Below the smallest gradient the loss is the straight line that meets
-    // r q^n where n r q^(n-1) = kMinGradient: slope kMinGradient / n, so the
-    // loss is continuous at the switch.
-    hgrad = kMinGradient / n;
-    hloss = hgrad * q;
-  } else {
-    hloss = hgrad * q / n;
-  }
-  if (ml > 0.0) {
-    hloss += ml * q * q;
-    hgrad += 2.0 * ml * q;
-  }
-  hloss *= sign(flow);
-  c.ws.p[k] = 1.0 / hgrad;
-  c.ws.y[k] = hloss / hgrad;
+  darcyWeisbachPipe(c, k);
 }
 
 void pumpCoefficients(Context& c, int k) {
@@ -494,26 +478,41 @@ void formMissingDemandPowers(Context& c, double n) {
   keepNodePowers(b, m, c.ws.demandPow);
 }
 
+namespace {
+
+void linkCoefficients(Context& c, int k) {
+  switch (c.ws.links[k].type) {
+    case LinkType::CvPipe:
+    case LinkType::Pipe:
+      if (c.net.options.headloss == HeadlossFormula::DarcyWeisbach) darcyWeisbachPipeCoefficients(c, k);
+      else powerLawPipe(powerLawPipeArrays(c), c.ws.headExponent, k);
+      break;
+    case LinkType::Pump: pumpCoefficients(c, k); break;
+    case LinkType::Pbv: pbvCoefficients(c, k); break;
+    case LinkType::Tcv: tcvCoefficients(c, k); break;
+    case LinkType::Gpv: gpvCoefficients(c, k); break;
+    case LinkType::Fcv:
+    case LinkType::Prv:
+    case LinkType::Psv:
+      // Valves with a setting are assembled separately (valve equations).
+      if (c.st.setting[k] == kMissingSetting) valveHeadlossCoefficients(c, k);
+      else c.ws.p[k] = 0.0;
+      break;
+  }
+}
+
+}  // namespace
+
 void headlossCoefficients(Context& c) {
   const int nl = static_cast<int>(c.net.links.size());
   formMissingPowers(c);
-  for (int k = 0; k < nl; ++k) {
-    switch (c.ws.links[k].type) {
-      case LinkType::CvPipe:
-      case LinkType::Pipe: pipeCoefficients(c, k); break;
-      case LinkType::Pump: pumpCoefficients(c, k); break;
-      case LinkType::Pbv: pbvCoefficients(c, k); break;
-      case LinkType::Tcv: tcvCoefficients(c, k); break;
-      case LinkType::Gpv: gpvCoefficients(c, k); break;
-      case LinkType::Fcv:
-      case LinkType::Prv:
-      case LinkType::Psv:
-        // Valves with a setting are assembled separately (valve equations).
-        if (c.st.setting[k] == kMissingSetting) valveHeadlossCoefficients(c, k);
-        else c.ws.p[k] = 0.0;
-        break;
-    }
+  if (c.net.options.headloss == HeadlossFormula::DarcyWeisbach) {
+    for (int k = 0; k < nl; ++k) linkCoefficients(c, k);
+    return;
   }
+  // The gathering pass has left every open pipe's flow power in its memo.
+  powerLawPipes(powerLawPipeArrays(c), c.ws.headExponent, nl);
+  for (const int k : c.ws.otherLinks) linkCoefficients(c, k);
 }
 
 }  // namespace hydraulics

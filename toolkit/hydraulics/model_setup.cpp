@@ -141,6 +141,13 @@ void buildWorkspace(Context& c) {
     const bool checked = l.type == LinkType::CvPipe || l.type == LinkType::Pump || l.type == LinkType::Fcv;
     if (checked || l.fromColumn < 0 || l.toColumn < 0) ws.checkedLinks.push_back(k);
   }
+  ws.pipeMask.assign(nl, 0);
+  ws.otherLinks.clear();
+  for (int k = 0; k < nl; ++k) {
+    const LinkType type = ws.links[k].type;
+    if (type == LinkType::Pipe || type == LinkType::CvPipe) ws.pipeMask[k] = -1;
+    else ws.otherLinks.push_back(k);
+  }
 
   ws.adjStart.assign(nn + 1, 0);
   for (const Link& link : c.net.links) {

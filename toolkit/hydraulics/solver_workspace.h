@@ -122,6 +122,8 @@ struct HydraulicState::Workspace {
   std::vector<int> nodeColumn;      // per node: column of its head in the ordered system, -1 for fixed grade
   std::vector<int> emitterNodes;    // the junctions with an emitter in the period being solved
   std::vector<int> checkedLinks;    // links the trials' status checks can change (fixed per open)
+  std::vector<std::int32_t> pipeMask;  // per link: all ones for a pipe or check-valve pipe, else 0
+  std::vector<int> otherLinks;      // the links that are not pipes, ascending
   std::vector<hydraulics::PowMemo> roughnessPow, diameterPow;  // per link: powers of its resistance
   std::vector<hydraulics::PowMemo> flowPow;     // per link: its last flow power (pipe or pump curve)
   std::vector<hydraulics::FrictionMemo> friction;  // per link: its last Darcy-Weisbach friction factor
