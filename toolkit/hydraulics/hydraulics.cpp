@@ -90,6 +90,8 @@ std::shared_ptr<HydraulicState::Workspace> freshWorkspace(Project& project) {
   reuseStorage(ws->demandPow, old->demandPow);
   reuseStorage(ws->adjStart, old->adjStart);
   reuseStorage(ws->adjLink, old->adjLink);
+  reuseStorage(ws->pipeMask, old->pipeMask);
+  reuseStorage(ws->otherLinks, old->otherLinks);
   reuseStorage(ws->loggedLinkStatus, old->loggedLinkStatus);
   reuseStorage(ws->loggedTankStatus, old->loggedTankStatus);
   hydraulics::SparseSystem& to = ws->system;
