@@ -106,6 +106,9 @@ std::shared_ptr<HydraulicState::Workspace> freshWorkspace(Project& project) {
   reuseStorage(to.updateStart, from.updateStart);
   reuseStorage(to.updates, from.updates);
   reuseStorage(to.update, from.update);
+  reuseStorage(to.rowStart, from.rowStart);
+  reuseStorage(to.rowEntries, from.rowEntries);
+  reuseStorage(to.columnOrder, from.columnOrder);
   return ws;
 }
 

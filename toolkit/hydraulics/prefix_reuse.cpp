@@ -44,6 +44,8 @@ void visitSharedArrays(Visit&& visit) {
   visit([](auto& w) -> auto& { return w.links; });
   visit([](auto& w) -> auto& { return w.nodeColumn; });
   visit([](auto& w) -> auto& { return w.checkedLinks; });
+  visit([](auto& w) -> auto& { return w.pipeMask; });
+  visit([](auto& w) -> auto& { return w.otherLinks; });
   visit([](auto& w) -> auto& { return w.adjStart; });
   visit([](auto& w) -> auto& { return w.adjLink; });
   visit([](auto& w) -> auto& { return w.loggedLinkStatus; });
@@ -57,6 +59,9 @@ void visitSharedArrays(Visit&& visit) {
   visit([](auto& w) -> auto& { return w.system.updateStart; });
   visit([](auto& w) -> auto& { return w.system.updates; });
   visit([](auto& w) -> auto& { return w.system.update; });
+  visit([](auto& w) -> auto& { return w.system.rowStart; });
+  visit([](auto& w) -> auto& { return w.system.rowEntries; });
+  visit([](auto& w) -> auto& { return w.system.columnOrder; });
 }
 
 // The workspace's memos of powers and friction factors: each result is kept

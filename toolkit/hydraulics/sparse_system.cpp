@@ -94,6 +94,35 @@ void updateSchedule(SparseSystem& s) {
   s.updateStart[n] = static_cast<int>(s.updates.size());
 }
 
+// Each row's entries left of the diagonal, by ascending column.
+void rowLists(SparseSystem& s) {
+  const int n = s.size;
+  s.rowStart.assign(n + 1, 0);
+  for (const int r : s.rowOf) ++s.rowStart[r + 1];
+  for (int j = 0; j < n; ++j) s.rowStart[j + 1] += s.rowStart[j];
+  s.rowEntries.assign(s.rowOf.size(), RowEntry{0, 0});
+  std::vector<int> fill(s.rowStart.begin(), s.rowStart.end() - 1);
+  for (int k = 0; k < n; ++k)
+    for (int e = s.columnStart[k]; e < s.columnStart[k + 1]; ++e) s.rowEntries[fill[s.rowOf[e]]++] = RowEntry{e, k};
+}
+
+// Columns by height in the elimination tree (leaves 0), then by index. A
+// column's parent is its first row below the diagonal, always a later
+// column, so one pass in index order settles every height.
+void factorOrder(SparseSystem& s) {
+  const int n = s.size;
+  std::vector<int> height(n, 0);
+  for (int j = 0; j < n; ++j) {
+    if (s.columnStart[j] == s.columnStart[j + 1]) continue;
+    const int parent = s.rowOf[s.columnStart[j]];
+    height[parent] = std::max(height[parent], height[j] + 1);
+  }
+  s.columnOrder.resize(n);
+  for (int j = 0; j < n; ++j) s.columnOrder[j] = j;
+  std::stable_sort(s.columnOrder.begin(), s.columnOrder.end(),
+                   [&](int a, int b) { return height[a] < height[b]; });
+}
+
 }  // namespace
 
 void buildSparseSystem(SparseSystem& system, int size, const std::vector<std::pair<int, int>>& pairs) {
@@ -109,6 +138,8 @@ void buildSparseSystem(SparseSystem& system, int size, const std::vector<std::pa
   system.rhs.assign(size, 0.0);
   updateSchedule(system);
   system.update.assign(size, 0.0);
+  rowLists(system);
+  factorOrder(system);
 }
 
 int offDiagonalSlot(const SparseSystem& system, int a, int b) {
@@ -131,10 +162,19 @@ int factorAndSolve(SparseSystem& s) {
   const int* rowOf = s.rowOf.data();
   const int* updateStart = s.updateStart.data();
   const ColumnUpdate* updates = s.updates.data();
+  const int* rowStart = s.rowStart.data();
+  const RowEntry* rowEntries = s.rowEntries.data();
+  const int* order = s.columnOrder.data();
   double* update = s.update.data();
   double* b = s.rhs.data();
 
-  for (int j = 0; j < n; ++j) {
+  // A column whose pivot is not positive is reported only if no earlier
+  // column's is: the one a factorisation in index order would stop at.
+  // The columns that depend on it are formed from a stand-in pivot, and
+  // their values are meaningless.
+  int failed = n;
+  for (int at = 0; at < n; ++at) {
+    const int j = order[at];
     double diagUpdate = 0.0;
     for (int u = updateStart[j]; u < updateStart[j + 1]; ++u) {
       const int entry = updates[u].entry, end = updates[u].end;
@@ -144,9 +184,8 @@ int factorAndSolve(SparseSystem& s) {
     }
     double pivot = diag[j] - diagUpdate;
     if (!(pivot > 0.0)) {
-      // The work space must be zero for the next factorisation.
-      std::fill(s.update.begin(), s.update.end(), 0.0);
-      return s.unknownAt[j];
+      failed = std::min(failed, j);
+      pivot = 1.0;
     }
     pivot = std::sqrt(pivot);
     diag[j] = pivot;
@@ -155,17 +194,19 @@ int factorAndSolve(SparseSystem& s) {
       lower[e] = (lower[e] - update[row]) / pivot;
       update[row] = 0.0;
     }
-    // L y = f, column j of it: every earlier column has already reached
-    // b[j], and j reaches the later rows in the same order as a separate
-    // pass after the factorisation would. Taken here, its division waits on
-    // nothing the next column needs.
-    const double bj = b[j] / pivot;
-    b[j] = bj;
-    for (int e = colStart[j]; e < colStart[j + 1]; ++e) b[rowOf[e]] -= lower[e] * bj;
+    // L y = f in row j: the terms of the columns left of the diagonal, all
+    // formed already, subtracted in column order, as a pass that spreads
+    // each solved column down the rows would subtract them.
+    double bj = b[j];
+    for (int r = rowStart[j]; r < rowStart[j + 1]; ++r) bj -= lower[rowEntries[r].entry] * b[rowEntries[r].column];
+    b[j] = bj / pivot;
   }
+  if (failed < n) return s.unknownAt[failed];
 
-  // L^T h = y, in place in rhs.
-  for (int j = n - 1; j >= 0; --j) {
+  // L^T h = y, in place in rhs: a column needs its ancestors' heads, which
+  // the reverse order gives first.
+  for (int at = n - 1; at >= 0; --at) {
+    const int j = order[at];
     double bj = b[j];
     for (int e = colStart[j]; e < colStart[j + 1]; ++e) bj -= lower[e] * b[rowOf[e]];
     b[j] = bj / diag[j];

@@ -8,7 +8,9 @@
 //
 // The factorisation is left-looking and column-oriented: column j gathers
 // the updates of the earlier columns that reach it in the order a linked
-// chain of waiting columns gives them. The heads of near-still parts of a
+// chain of waiting columns gives them. Each column's result depends only on
+// that sequence and on its descendants in the elimination tree, so the
+// columns may be taken in any order that puts descendants first. The heads of near-still parts of a
 // network (dead ends, zones behind closed links) carry the rounding of that
 // exact sequence of operations into their flows, so the sequence is kept as
 // it is. It depends on the structure only, so it is listed once per network
@@ -29,6 +31,12 @@ struct ColumnUpdate {
   int end;
 };
 
+// An entry of L in row j, left of the diagonal: its slot and its column.
+struct RowEntry {
+  int entry;
+  int column;
+};
+
 struct SparseSystem {
   int size = 0;
   std::vector<int> position;   // unknown -> column of the ordered system
@@ -45,6 +53,15 @@ struct SparseSystem {
   std::vector<int> updateStart;
   std::vector<ColumnUpdate> updates;
   std::vector<double> update;  // factorisation work space, zero between columns
+  // The entries of each row left of the diagonal, by ascending column:
+  // rowEntries[rowStart[j] .. rowStart[j + 1]).
+  std::vector<int> rowStart;
+  std::vector<RowEntry> rowEntries;
+  // The columns in the order they are factorised: by height in the
+  // elimination tree, then by index. A column depends only on columns
+  // below it in the tree, so the columns of one height are independent,
+  // and their square roots and divisions overlap.
+  std::vector<int> columnOrder;
 };
 
 // Builds the ordering and the structure of L from the pairs of unknowns that

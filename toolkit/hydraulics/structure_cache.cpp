@@ -38,7 +38,7 @@ size_t bytesOf(const Kept& k) {
   const SparseSystem& s = k.system;
   return bytesOf(k.pairs) + bytesOf(s.position) + bytesOf(s.unknownAt) + bytesOf(s.diagonalSlot) +
          bytesOf(s.values) + bytesOf(s.columnStart) + bytesOf(s.rowOf) + bytesOf(s.rhs) + bytesOf(s.updateStart) +
-         bytesOf(s.updates) + bytesOf(s.update);
+         bytesOf(s.updates) + bytesOf(s.update) + bytesOf(s.rowStart) + bytesOf(s.rowEntries) + bytesOf(s.columnOrder);
 }
 
 std::shared_ptr<const Kept> find(int size, const std::vector<std::pair<int, int>>& pairs) {

@@ -192,4 +192,95 @@ TEST(SparseSystem, SolvesAfterABadPivotAsAFreshSystemDoes) {
     EXPECT_EQ(engine::hydraulics::solutionOf(used, v), engine::hydraulics::solutionOf(fresh, v)) << v;
 }
 
+// The factorisation and solution column by column in index order, with
+// the forward substitution spread down each solved column: the order of
+// operations the solver's heads are checked against. Returns the column
+// of the first pivot that is not positive, or -1.
+int factorInIndexOrder(SparseSystem& s) {
+  const int n = s.size;
+  double* diag = s.values.data();
+  double* lower = s.values.data() + n;
+  std::vector<double> update(n, 0.0);
+  for (int j = 0; j < n; ++j) {
+    double diagUpdate = 0.0;
+    for (int u = s.updateStart[j]; u < s.updateStart[j + 1]; ++u) {
+      const double ljk = lower[s.updates[u].entry];
+      diagUpdate += ljk * ljk;
+      for (int e = s.updates[u].entry + 1; e < s.updates[u].end; ++e) update[s.rowOf[e]] += lower[e] * ljk;
+    }
+    const double pivot = diag[j] - diagUpdate;
+    if (!(pivot > 0.0)) return j;
+    diag[j] = std::sqrt(pivot);
+    for (int e = s.columnStart[j]; e < s.columnStart[j + 1]; ++e) {
+      lower[e] = (lower[e] - update[s.rowOf[e]]) / diag[j];
+      update[s.rowOf[e]] = 0.0;
+    }
+  }
+  double* b = s.rhs.data();
+  for (int j = 0; j < n; ++j) {
+    b[j] = b[j] / diag[j];
+    for (int e = s.columnStart[j]; e < s.columnStart[j + 1]; ++e) b[s.rowOf[e]] -= lower[e] * b[j];
+  }
+  for (int j = n - 1; j >= 0; --j) {
+    double bj = b[j];
+    for (int e = s.columnStart[j]; e < s.columnStart[j + 1]; ++e) bj -= lower[e] * b[s.rowOf[e]];
+    b[j] = bj / diag[j];
+  }
+  return -1;
+}
+
+// A random network-like system (a tree plus loops) with diagonal shift
+// `shift`: below 0 some pivots fail.
+void fillRandomSystem(SparseSystem& s, int n, unsigned seed, double shift) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> weight(0.1, 10.0);
+  Edges edges;
+  for (int v = 1; v < n; ++v) edges.emplace_back(static_cast<int>(rng() % v), v);
+  for (int e = 0; e < n / 4; ++e) {
+    const int a = static_cast<int>(rng() % n), b = static_cast<int>(rng() % n);
+    if (a != b) edges.emplace_back(a, b);
+  }
+  engine::hydraulics::buildSparseSystem(s, n, edges);
+  engine::hydraulics::clearSystem(s);
+  double* values = engine::hydraulics::systemValues(s);
+  for (auto [a, b] : edges) {
+    const double w = weight(rng);
+    values[s.diagonalSlot[a]] += w;
+    values[s.diagonalSlot[b]] += w;
+    values[engine::hydraulics::offDiagonalSlot(s, a, b)] -= w;
+  }
+  for (int v = 0; v < n; ++v) {
+    values[s.diagonalSlot[v]] += weight(rng) * 0.01 + shift * weight(rng);
+    engine::hydraulics::addToRhs(s, v, weight(rng) - 5.0);
+  }
+}
+
+// The columns are factorised by height in the elimination tree, not by
+// index: every value keeps the bits of the index order, and of the failing
+// pivots the one reported is the one the index order stops at.
+TEST(SparseSystem, HeightOrderKeepsTheBitsAndTheFirstBadPivotOfIndexOrder) {
+  int reordered = 0, failures = 0;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    const int n = 20 + static_cast<int>(seed) * 7;
+    const double shift = seed % 2 ? 0.0 : -0.6;
+    SparseSystem s, reference;
+    fillRandomSystem(s, n, seed, shift);
+    fillRandomSystem(reference, n, seed, shift);
+    for (int at = 0; at < n; ++at) reordered += s.columnOrder[at] != at;
+    const int expected = factorInIndexOrder(reference);
+    const int bad = engine::hydraulics::factorAndSolve(s);
+    if (expected >= 0) {
+      ++failures;
+      EXPECT_EQ(bad, reference.unknownAt[expected]) << "seed " << seed;
+      continue;
+    }
+    ASSERT_EQ(bad, -1) << "seed " << seed;
+    for (size_t e = 0; e < s.values.size(); ++e)
+      ASSERT_EQ(s.values[e], reference.values[e]) << "seed " << seed << ", entry " << e;
+    for (int j = 0; j < n; ++j) ASSERT_EQ(s.rhs[j], reference.rhs[j]) << "seed " << seed << ", column " << j;
+  }
+  EXPECT_GT(reordered, 0) << "no system took its columns out of index order";
+  EXPECT_GT(failures, 5) << "too few systems with a bad pivot to tell the reported one";
+}
+
 }  // namespace
