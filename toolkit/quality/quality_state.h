@@ -101,6 +101,7 @@ struct QualityState {
   std::vector<double> wallRate;   // this period: first order 1/s, zero order mass-transfer ft/s
   std::vector<double> flowCfs;    // this period (0 when closed)
   std::vector<signed char> direction;  // +1 from->to, -1 to->from, 0 stagnant
+  std::vector<int> downstream;    // this period: the node the flow runs to (the end node when stagnant)
   std::vector<SegmentChain> linkSegments;
 
   // Per node

@@ -19,10 +19,11 @@ constexpr double kStagnantCfs = 0.005 / kGpmPerCfs;
 // A link's downstream node this period: its end node unless the flow runs
 // against it. A stagnant link (direction 0) counts as running from -> to,
 // while its parcels stay oriented as the last real flow left them.
-int downstreamNode(const Network& network, const QualityState& state, std::size_t k) {
-  const Link& link = network.links[k];
-  return state.direction[k] < 0 ? link.from : link.to;
-}
+int downstreamNode(const Link& link, signed char direction) { return direction < 0 ? link.from : link.to; }
+
+// The same, as loadPeriod left it for the period: the routing loops read one
+// word per link instead of the link's record.
+int downstreamNode(const QualityState& state, std::size_t k) { return state.downstream[k]; }
 
 int otherEnd(const Link& link, int n) { return link.from == n ? link.to : link.from; }
 
@@ -55,7 +56,7 @@ void sortNodes(const Network& network, QualityState& state) {
   state.sortedNodes.clear();
   state.stack.clear();
   for (std::size_t k = 0; k < network.links.size(); ++k) {
-    if (state.direction[k] != 0) ++state.inDegree[static_cast<std::size_t>(downstreamNode(network, state, k))];
+    if (state.direction[k] != 0) ++state.inDegree[static_cast<std::size_t>(downstreamNode(state, k))];
   }
   for (int n = 0; n < nodeCount; ++n) {
     if (state.inDegree[static_cast<std::size_t>(n)] == 0) state.stack.push_back(n);
@@ -73,7 +74,7 @@ void sortNodes(const Network& network, QualityState& state) {
     for (int a = state.adjacencyStart[static_cast<std::size_t>(n)]; a < state.adjacencyStart[static_cast<std::size_t>(n) + 1]; ++a) {
       const std::size_t k = static_cast<std::size_t>(state.adjacencyLink[static_cast<std::size_t>(a)]);
       if (state.direction[k] == 0) continue;
-      const int m = downstreamNode(network, state, k);
+      const int m = downstreamNode(state, k);
       int& degree = state.inDegree[static_cast<std::size_t>(m)];
       if (m != n && degree > 0) {
         if (--degree == 0) state.stack.push_back(m);
@@ -129,13 +130,13 @@ double sourceAddition(const Network& network, const QualityState& state, int n, 
 // Quality of a junction that receives no water: the mean of the water at
 // its ends of the links that meet there, closed ones included (their water
 // still ages), as EPANET takes it.
-double stagnantQuality(const Network& network, const QualityState& state, int n) {
+double stagnantQuality(const QualityState& state, int n) {
   double sum = 0.0;
   int count = 0;
   for (int a = state.adjacencyStart[static_cast<std::size_t>(n)]; a < state.adjacencyStart[static_cast<std::size_t>(n) + 1]; ++a) {
     const std::size_t k = static_cast<std::size_t>(state.adjacencyLink[static_cast<std::size_t>(a)]);
     const SegmentChain& chain = state.linkSegments[k];
-    const bool inflow = downstreamNode(network, state, k) == n;
+    const bool inflow = downstreamNode(state, k) == n;
     const int end = inflow ? chain.first : chain.last;
     if (end >= 0) {
       sum += seg(state.pool, end).conc;
@@ -178,6 +179,8 @@ void buildTopology(const Network& network, QualityState& state) {
 
 void fillLinks(const Network& network, QualityState& state) {
   state.direction.assign(network.links.size(), 0);
+  state.downstream.resize(network.links.size());
+  for (std::size_t k = 0; k < network.links.size(); ++k) state.downstream[k] = downstreamNode(network.links[k], 0);
   for (std::size_t k = 0; k < network.links.size(); ++k) {
     SegmentChain& chain = state.linkSegments[k];
     clearChain(state.pool, chain);
@@ -204,7 +207,10 @@ void loadPeriod(const Network& network, const SavedPeriod& period, QualityState&
     const double q = state.flowCfs[k];
     const signed char dir = std::fabs(q) < kStagnantCfs ? 0 : (q < 0.0 ? -1 : 1);
     if (dir * state.direction[k] < 0) reverseChain(state.pool, state.linkSegments[k]);
-    if (dir != state.direction[k]) changed = true;
+    if (dir != state.direction[k]) {
+      changed = true;
+      state.downstream[k] = downstreamNode(network.links[k], dir);
+    }
     state.direction[k] = dir;
   }
   // The order is kept while no direction changes; until a first change it
@@ -232,7 +238,7 @@ void transportStep(const Network& network, QualityState& state, long dt, long ti
     for (int a = aBegin; a < aEnd; ++a) {
       const std::size_t k = static_cast<std::size_t>(state.adjacencyLink[static_cast<std::size_t>(a)]);
       const double q = std::fabs(state.flowCfs[k]);
-      if (downstreamNode(network, state, k) != n) {
+      if (downstreamNode(state, k) != n) {
         volumeOut += q;
         continue;
       }
@@ -258,7 +264,7 @@ void transportStep(const Network& network, QualityState& state, long dt, long ti
       // A negative demand is an inflow of water without the constituent.
       volumeIn -= std::min(0.0, state.demandCfs[ni]) * seconds;
       if (volumeIn > 0.0) state.nodeQual[ni] = massIn / volumeIn;
-      else if (state.reactive) state.nodeQual[ni] = stagnantQuality(network, state, n);
+      else if (state.reactive) state.nodeQual[ni] = stagnantQuality(state, n);
       base = state.nodeQual[ni];
     } else if (tank && !tank->reservoir) {
       mixTank(state, *tank, volumeIn, massIn, volumeIn - volumeOut);
@@ -307,7 +313,7 @@ void transportStep(const Network& network, QualityState& state, long dt, long ti
     // Release the node's water into the inlet ends of its outflow links.
     for (int a = aBegin; a < aEnd; ++a) {
       const std::size_t k = static_cast<std::size_t>(state.adjacencyLink[static_cast<std::size_t>(a)]);
-      if (downstreamNode(network, state, k) == n) continue;
+      if (downstreamNode(state, k) == n) continue;
       const double v = std::fabs(state.flowCfs[k]) * seconds;
       if (v <= 0.0) continue;
       SegmentChain& chain = state.linkSegments[k];
