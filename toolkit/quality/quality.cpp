@@ -246,8 +246,12 @@ int nextQuality(Project& project, long* stepSec) {
   }
   state->qualityTime += std::max(0L, span);
   if (stepSec) *stepSec = std::max(0L, span);
-  evaluateMassBalance(*state);
-  if (span <= 0) writeMassBalance(project, *state);
+  // The balance is read only by the report at the run's end: the stored
+  // mass is counted then, not after every step.
+  if (span <= 0) {
+    evaluateMassBalance(*state);
+    writeMassBalance(project, *state);
+  }
   return 0;
 }
 
@@ -279,8 +283,10 @@ int stepQuality(Project& project, long* timeLeft) {
                            state->hydraulicTime > state->qualityTime;
   const long left = periodsLeft ? std::max(0L, state->duration - state->qualityTime) : 0;
   if (timeLeft) *timeLeft = left;
-  evaluateMassBalance(*state);
-  if (left == 0) writeMassBalance(project, *state);
+  if (left == 0) {
+    evaluateMassBalance(*state);
+    writeMassBalance(project, *state);
+  }
   return 0;
 }
 
