@@ -3,9 +3,7 @@
 
 namespace engine {
 
-namespace {
-
-int acquire(SegmentPool& pool, double volumeFt3, double conc) {
+int newSegment(SegmentPool& pool, double volumeFt3, double conc) {
   int i = pool.freeList;
   if (i >= 0) {
     pool.freeList = seg(pool, i).next;
@@ -20,8 +18,6 @@ int acquire(SegmentPool& pool, double volumeFt3, double conc) {
   return i;
 }
 
-}  // namespace
-
 void clearPool(SegmentPool& pool) {
   pool.items.clear();
   pool.freeList = -1;
@@ -35,27 +31,11 @@ void clearChain(SegmentPool& pool, SegmentChain& chain) {
   chain.first = chain.last = -1;
 }
 
-void pushLast(SegmentPool& pool, SegmentChain& chain, double volumeFt3, double conc) {
-  const int i = acquire(pool, volumeFt3, conc);
-  if (chain.last >= 0) seg(pool, chain.last).next = i;
-  else chain.first = i;
-  chain.last = i;
-}
-
 void pushFirst(SegmentPool& pool, SegmentChain& chain, double volumeFt3, double conc) {
-  const int i = acquire(pool, volumeFt3, conc);
+  const int i = newSegment(pool, volumeFt3, conc);
   seg(pool, i).next = chain.first;
   chain.first = i;
   if (chain.last < 0) chain.last = i;
-}
-
-void popFirst(SegmentPool& pool, SegmentChain& chain) {
-  const int i = chain.first;
-  if (i < 0) return;
-  chain.first = seg(pool, i).next;
-  if (chain.first < 0) chain.last = -1;
-  seg(pool, i).next = pool.freeList;
-  pool.freeList = i;
 }
 
 void reverseChain(SegmentPool& pool, SegmentChain& chain) {
