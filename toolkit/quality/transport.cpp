@@ -227,24 +227,6 @@ void transportStep(const Network& network, QualityState& state, long dt, long ti
   }
   const double seconds = static_cast<double>(dt);
   const bool chemical = state.type == QualityType::Chemical;
-  // The balance's inflow and outflow are summed in registers, node by node
-  // in the same order: held in the state, each sum would wait on the store
-  // of the last. Written back before a tank's mixing, which adds its spill
-  // to the outflow, and when the step ends, however it ends.
-  struct HeldSums {
-    MassBalance& mass;
-    double inflow, outflow;
-    explicit HeldSums(MassBalance& m) : mass(m), inflow(m.inflow), outflow(m.outflow) {}
-    ~HeldSums() { store(); }
-    void store() {
-      mass.inflow = inflow;
-      mass.outflow = outflow;
-    }
-    void load() {
-      inflow = mass.inflow;
-      outflow = mass.outflow;
-    }
-  } sums(state.mass);
   for (const int n : state.sortedNodes) {
     const std::size_t ni = static_cast<std::size_t>(n);
     const Node& node = network.nodes[ni];
@@ -285,9 +267,7 @@ void transportStep(const Network& network, QualityState& state, long dt, long ti
       else if (state.reactive) state.nodeQual[ni] = stagnantQuality(state, n);
       base = state.nodeQual[ni];
     } else if (tank && !tank->reservoir) {
-      sums.store();
       mixTank(state, *tank, volumeIn, massIn, volumeIn - volumeOut);
-      sums.load();
       state.nodeQual[ni] = tank->conc;
       base = tank->conc;
     } else {
@@ -315,17 +295,18 @@ void transportStep(const Network& network, QualityState& state, long dt, long ti
 
     // Mass leaving with demands and into reservoirs, entering from sources
     // and reservoirs.
+    MassBalance& mass = state.mass;
     switch (node.type) {
       case NodeType::Junction:
-        sums.outflow += std::max(0.0, state.demandCfs[ni]) * seconds * state.nodeQual[ni];
-        sums.inflow += sourceAdded * volumeOut;
+        mass.outflow += std::max(0.0, state.demandCfs[ni]) * seconds * state.nodeQual[ni];
+        mass.inflow += sourceAdded * volumeOut;
         break;
       case NodeType::Reservoir:
-        sums.outflow += massIn;
-        sums.inflow += (sourceAdded > 0.0 ? sourceAdded : state.nodeQual[ni]) * volumeOut;
+        mass.outflow += massIn;
+        mass.inflow += (sourceAdded > 0.0 ? sourceAdded : state.nodeQual[ni]) * volumeOut;
         break;
       case NodeType::Tank:
-        sums.inflow += sourceAdded * volumeOut;
+        mass.inflow += sourceAdded * volumeOut;
         break;
     }
 
