@@ -380,8 +380,7 @@ namespace {
 // Whether link k's coefficients need a power that its memo does not hold:
 // a pipe's or power-function pump's flow power, or w^0.9 of a Darcy-Weisbach
 // pipe in turbulent flow whose friction memo misses; if so, its arguments,
-// formed as pipeCoefficients, pumpCoefficients and darcyWeisbachPipe form
-// them.
+// formed as powerLawPipe, pumpCoefficients and darcyWeisbachPipe form them.
 bool powerArguments(const Context& c, int k, double& x, double& y) {
   if (c.st.status[k] <= SolverLinkStatus::Closed) return false;
   const LinkType type = c.ws.links[k].type;
@@ -480,13 +479,12 @@ void formMissingDemandPowers(Context& c, double n) {
 
 namespace {
 
+// Link k's coefficients; pipes under a power-law head loss are formed by
+// powerLawPipes instead.
 void linkCoefficients(Context& c, int k) {
   switch (c.ws.links[k].type) {
     case LinkType::CvPipe:
-    case LinkType::Pipe:
-      if (c.net.options.headloss == HeadlossFormula::DarcyWeisbach) darcyWeisbachPipeCoefficients(c, k);
-      else powerLawPipe(powerLawPipeArrays(c), c.ws.headExponent, k);
-      break;
+    case LinkType::Pipe: darcyWeisbachPipeCoefficients(c, k); break;
     case LinkType::Pump: pumpCoefficients(c, k); break;
     case LinkType::Pbv: pbvCoefficients(c, k); break;
     case LinkType::Tcv: tcvCoefficients(c, k); break;

@@ -8,13 +8,13 @@
 //
 // The factorisation is left-looking and column-oriented: column j gathers
 // the updates of the earlier columns that reach it in the order a linked
-// chain of waiting columns gives them. Each column's result depends only on
-// that sequence and on its descendants in the elimination tree, so the
-// columns may be taken in any order that puts descendants first. The heads of near-still parts of a
+// chain of waiting columns gives them. The heads of near-still parts of a
 // network (dead ends, zones behind closed links) carry the rounding of that
 // exact sequence of operations into their flows, so the sequence is kept as
 // it is. It depends on the structure only, so it is listed once per network
-// and every factorisation follows the list.
+// and every factorisation follows the list. Each column's result depends
+// only on that sequence and on its descendants in the elimination tree, so
+// the columns may be taken in any order that puts descendants first.
 #pragma once
 
 #include <algorithm>

@@ -9,11 +9,8 @@ namespace engine {
 void clearPool(SegmentPool& pool);
 void clearChain(SegmentPool& pool, SegmentChain& chain);  // returns its segments to the pool
 
-// Adds a segment at the inlet (last) end, or at the outlet (first) end.
-inline void pushLast(SegmentPool& pool, SegmentChain& chain, double volumeFt3, double conc);
+// Adds a segment at the outlet (first) end; pushLast, below, at the inlet.
 void pushFirst(SegmentPool& pool, SegmentChain& chain, double volumeFt3, double conc);
-// Removes the first segment and recycles it.
-inline void popFirst(SegmentPool& pool, SegmentChain& chain);
 // Swaps the two ends (a link whose flow reversed).
 void reverseChain(SegmentPool& pool, SegmentChain& chain);
 
@@ -27,8 +24,9 @@ inline const Segment& seg(const SegmentPool& pool, int i) { return pool.items[st
 // may move the pool's segments).
 int newSegment(SegmentPool& pool, double volumeFt3, double conc);
 
-// The routing calls these for every parcel it moves: defined here so that
-// they are inlined there.
+// The routing calls these two for every parcel it moves: defined here so
+// that they are inlined there.
+// Adds a segment at the inlet (last) end.
 inline void pushLast(SegmentPool& pool, SegmentChain& chain, double volumeFt3, double conc) {
   const int i = newSegment(pool, volumeFt3, conc);
   if (chain.last >= 0) seg(pool, chain.last).next = i;
@@ -36,6 +34,7 @@ inline void pushLast(SegmentPool& pool, SegmentChain& chain, double volumeFt3, d
   chain.last = i;
 }
 
+// Removes the first segment and recycles it.
 inline void popFirst(SegmentPool& pool, SegmentChain& chain) {
   const int i = chain.first;
   if (i < 0) return;
